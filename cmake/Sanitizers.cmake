@@ -1,0 +1,5 @@
+# Optional sanitizer build, used by the editor lifetime tests.
+if(QEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,27 @@
+// The output drive: a biased tanh with first-order antiderivative
+// anti-aliasing, normalised by the pre-gain and with the bias offset removed.
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+struct DriveStage
+{
+    // The bias is the float 0.3 widened to double, as the stage was voiced.
+    static constexpr double bias = (double) 0.3f;
+
+    // log(cosh(u)) without overflow for any finite u.
+    static double logCosh (double u) noexcept;
+
+    // Starts the history settled on silence, so a silent input gives exactly 0
+    // from the first sample.
+    void settle() noexcept;
+
+    // Shapes channels in place; preGain advances once per sample frame and
+    // every channel of a frame shares that value.
+    void process (juce::AudioBuffer<float>& buffer, juce::SmoothedValue<float>& preGain) noexcept;
+
+    // Previous shaped input and its log(cosh), one slot for channel 0 and one
+    // shared by channel 1 and any further channel.
+    double adaaPrevInput[2] {};
+    double adaaPrevIntegral[2] {};
+};

@@ -1,0 +1,143 @@
+// Builds the parameter layout and the value texts and parsers it uses.
+#include "plugin/Params.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace Params
+{
+namespace
+{
+constexpr float interval = 0.0001f;
+
+using TextFunction = std::function<juce::String (float, int)>;
+using ParseFunction = std::function<float (const juce::String&)>;
+
+struct Unit
+{
+    const char* suffix;
+    double scale;
+};
+
+// Reads the leading number of a text (locale-independent) and scales it by
+// the first unit whose suffix the rest of the text spells, ignoring case and
+// surrounding space. Anything else after the number is ignored, as before.
+template <size_t numUnits>
+float readWithUnits (const juce::String& text, const Unit (&units)[numUnits])
+{
+    auto cursor = text.getCharPointer();
+    cursor.incrementToEndOfWhitespace();
+    const auto number = juce::CharacterFunctions::readDoubleValue (cursor);
+    const auto rest = juce::String (cursor).trim().toLowerCase();
+
+    for (const auto& unit : units)
+        if (rest == unit.suffix)
+            return (float) (number * unit.scale);
+
+    return (float) number;
+}
+} // namespace
+
+juce::String fixedDecimals (double value, int decimals)
+{
+    const auto scale = std::pow (10.0, decimals);
+    const auto digits = (std::int64_t) (std::abs (value) * scale + 0.5);
+    const auto divisor = (std::int64_t) scale;
+
+    auto text = juce::String (value < 0.0 ? "-" : "") + juce::String (digits / divisor);
+
+    if (decimals > 0)
+        text << "." << juce::String (digits % divisor).paddedLeft ('0', decimals);
+
+    return text;
+}
+
+juce::String percentText (float value, int)
+{
+    return juce::String ((int) (value * 100.0f)) + " %";
+}
+
+juce::String timeText (float value, int)
+{
+    if (value < 1.0f)
+        return juce::String ((int) (value * 1000.0f)) + " ms";
+
+    return fixedDecimals (value, 2) + " s";
+}
+
+juce::String cutoffText (float value, int)
+{
+    if (value < 1000.0f)
+        return juce::String ((int) value) + " Hz";
+
+    return fixedDecimals (value / 1000.0f, 2) + " kHz";
+}
+
+juce::String rateText (float value, int)
+{
+    return fixedDecimals (value, 2) + " Hz";
+}
+
+juce::String gainText (float value, int)
+{
+    return fixedDecimals (value, 1) + " dB";
+}
+
+float percentFromText (const juce::String& text)
+{
+    static constexpr Unit units[] { { "%", 0.01 } };
+    return readWithUnits (text, units);
+}
+
+float timeFromText (const juce::String& text)
+{
+    static constexpr Unit units[] { { "ms", 0.001 }, { "s", 1.0 } };
+    return readWithUnits (text, units);
+}
+
+float frequencyFromText (const juce::String& text)
+{
+    static constexpr Unit units[] { { "khz", 1000.0 }, { "hz", 1.0 } };
+    return readWithUnits (text, units);
+}
+
+float gainFromText (const juce::String& text)
+{
+    static constexpr Unit units[] { { "db", 1.0 } };
+    return readWithUnits (text, units);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
+
+    auto addParam = [&parameters] (const char* id, const char* name, float minimum, float maximum,
+                                   float defaultValue, float skew, TextFunction toText, ParseFunction fromText)
+    {
+        auto attributes = juce::AudioParameterFloatAttributes()
+                              .withStringFromValueFunction (std::move (toText))
+                              .withValueFromStringFunction (std::move (fromText));
+
+        parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { id, versionHint },
+            name,
+            juce::NormalisableRange<float> (minimum, maximum, interval, skew),
+            defaultValue,
+            attributes));
+    };
+
+    addParam (ID::tilvar, "Tilvar (VA-FM-WT-ADD)", 0.0f, 1.0f, 0.2f, 1.0f, percentText, percentFromText);
+    addParam (ID::motion, "Motion", 0.0f, 1.0f, 0.3f, 1.0f, percentText, percentFromText);
+    addParam (ID::rate, "Rate", 0.02f, 8.0f, 0.3f, 0.35f, rateText, frequencyFromText);
+    addParam (ID::cutoff, "Cutoff", 20.0f, 20000.0f, 9000.0f, 0.28f, cutoffText, frequencyFromText);
+    addParam (ID::reso, "Resonance", 0.0f, 1.0f, 0.15f, 1.0f, percentText, percentFromText);
+    addParam (ID::attack, "Attack", 0.001f, 5.0f, 0.03f, 0.3f, timeText, timeFromText);
+    addParam (ID::decay, "Decay", 0.001f, 5.0f, 0.4f, 0.3f, timeText, timeFromText);
+    addParam (ID::sustain, "Sustain", 0.0f, 1.0f, 0.8f, 1.0f, percentText, percentFromText);
+    addParam (ID::release, "Release", 0.001f, 8.0f, 0.5f, 0.3f, timeText, timeFromText);
+    addParam (ID::drive, "Drive", 0.0f, 1.0f, 0.15f, 1.0f, percentText, percentFromText);
+    addParam (ID::volume, "Volume", -60.0f, 6.0f, -9.0f, 2.5f, gainText, gainFromText);
+
+    return { parameters.begin(), parameters.end() };
+}
+} // namespace Params

@@ -1,0 +1,152 @@
+// The processor's host contract, programs, saved state and audio callback.
+#include "plugin/PluginProcessor.h"
+
+#include "kit/syn/WavetableSet.h"
+#include "plugin/Params.h"
+#include "plugin/Presets.h"
+#include "plugin/StateChunk.h"
+#include "plugin/TilvarVoice.h"
+
+namespace
+{
+constexpr double rampSeconds = 0.02;
+constexpr float maxDrivePreGain = 23.0f;
+} // namespace
+
+TilvarProcessor::TilvarProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "PARAMETERS", Params::createLayout())
+{
+    voiceParams.tilvar = apvts.getRawParameterValue (Params::ID::tilvar);
+    voiceParams.motion = apvts.getRawParameterValue (Params::ID::motion);
+    voiceParams.rate = apvts.getRawParameterValue (Params::ID::rate);
+    voiceParams.cutoff = apvts.getRawParameterValue (Params::ID::cutoff);
+    voiceParams.reso = apvts.getRawParameterValue (Params::ID::reso);
+    voiceParams.attack = apvts.getRawParameterValue (Params::ID::attack);
+    voiceParams.decay = apvts.getRawParameterValue (Params::ID::decay);
+    voiceParams.sustain = apvts.getRawParameterValue (Params::ID::sustain);
+    voiceParams.release = apvts.getRawParameterValue (Params::ID::release);
+    driveParam = apvts.getRawParameterValue (Params::ID::drive);
+    volumeParam = apvts.getRawParameterValue (Params::ID::volume);
+
+    // Build the shared wavetables now, so no render call ever has to.
+    qel::syn::WavetableSet::instance();
+
+    synth.addSound (new TilvarSound());
+    for (int i = 0; i < numVoices; ++i)
+        synth.addVoice (new TilvarVoice (voiceParams));
+    synth.setNoteStealingEnabled (true);
+
+    driveStage.settle();
+}
+
+TilvarProcessor::~TilvarProcessor() = default;
+
+const juce::String TilvarProcessor::getName() const { return "QEL TILVAR"; }
+
+double TilvarProcessor::getTailLengthSeconds() const { return 8.0; }
+bool TilvarProcessor::acceptsMidi() const { return true; }
+bool TilvarProcessor::producesMidi() const { return false; }
+bool TilvarProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* TilvarProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+bool TilvarProcessor::hasEditor() const { return true; }
+
+bool TilvarProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+int TilvarProcessor::getNumPrograms() { return (int) Presets::getFactoryPresets().size(); }
+int TilvarProcessor::getCurrentProgram() { return currentProgram; }
+
+void TilvarProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= getNumPrograms())
+        return;
+
+    currentProgram = index;
+
+    for (const auto& [id, value] : Presets::getFactoryPresets()[(size_t) index].values)
+        if (auto* parameter = apvts.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+const juce::String TilvarProcessor::getProgramName (int index)
+{
+    const auto& presets = Presets::getFactoryPresets();
+    return juce::isPositiveAndBelow (index, (int) presets.size()) ? presets[(size_t) index].name : juce::String();
+}
+
+void TilvarProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void TilvarProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+    if (! state.isValid())
+        return;
+
+    juce::MemoryOutputStream stream (destData, false);
+    state.writeToStream (stream);
+}
+
+void TilvarProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto tree = StateChunk::decode (data, (size_t) juce::jmax (0, sizeInBytes));
+    if (tree.isValid())
+        apvts.replaceState (tree);
+}
+
+//==============================================================================
+void TilvarProcessor::prepareToPlay (double sampleRate, int)
+{
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* voice = dynamic_cast<TilvarVoice*> (synth.getVoice (i)))
+            voice->prepare (sampleRate);
+
+    currentSampleRate = sampleRate;
+    driveSmoothed.reset (sampleRate, rampSeconds);
+    gainSmoothed.reset (sampleRate, rampSeconds);
+    driveStage.settle();
+}
+
+void TilvarProcessor::releaseResources() {}
+
+void TilvarProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numOut = getTotalNumOutputChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    buffer.clear();
+    keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
+    synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
+
+    driveSmoothed.setTargetValue (1.0f + maxDrivePreGain * driveParam->load (std::memory_order_relaxed));
+    driveStage.process (buffer, driveSmoothed);
+
+    gainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (volumeParam->load (std::memory_order_relaxed)));
+    const auto numGainChannels = juce::jmin (numOut, buffer.getNumChannels());
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto gain = gainSmoothed.getNextValue();
+        for (int c = 0; c < numGainChannels; ++c)
+            channels[c][i] *= gain;
+    }
+
+    const auto peak = buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f;
+    levels.outputPeak.store (peak, std::memory_order_relaxed);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TilvarProcessor();
+}

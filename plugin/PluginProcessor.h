@@ -1,0 +1,60 @@
+// The plug-in instance a host loads: parameters, programs, saved state, the
+// eight-voice synthesiser and the output stage.
+#pragma once
+
+#include "kit/MeterLevels.h"
+#include "plugin/DriveStage.h"
+#include "plugin/VoiceParams.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class TilvarProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numVoices = 8;
+
+    TilvarProcessor();
+    ~TilvarProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState apvts;
+    VoiceParams voiceParams;
+    juce::Synthesiser synth;
+    juce::MidiKeyboardState keyboardState;
+    double currentSampleRate = 44100.0;
+    DriveStage driveStage;
+    juce::SmoothedValue<float> driveSmoothed { 1.0f };
+    std::atomic<float>* driveParam = nullptr;
+    std::atomic<float>* volumeParam = nullptr;
+    juce::SmoothedValue<float> gainSmoothed { 1.0f };
+    qel::MeterLevels levels;
+    int currentProgram = 0;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TilvarProcessor)
+};

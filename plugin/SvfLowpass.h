@@ -1,0 +1,49 @@
+// The voice's resonant low-pass: a two-pole state-variable filter in
+// trapezoidal form, of which only the low-pass output is used.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+struct SvfLowpass
+{
+    static constexpr double pi = 3.141592653589793;
+    static constexpr float minimumCutoff = 20.0f;
+    // Keeps the prewarped cutoff below Nyquist, where tan() would blow up.
+    static constexpr double nyquistMargin = 0.49;
+
+    // Q runs from 0.5 at reso 0 to 24.5 at reso 1.
+    static constexpr float resonanceQRange = 24.0f;
+    static constexpr float minimumQ = 0.5f;
+
+    void setCoefficients (float cutoff, float reso) noexcept
+    {
+        const auto limit = (float) (nyquistMargin * sampleRate);
+        const auto fc = cutoff < minimumCutoff ? minimumCutoff : std::min (limit, cutoff);
+        g = (float) std::tan ((double) fc * pi / sampleRate);
+        k = 1.0f / (reso * reso * resonanceQRange + minimumQ);
+        a1 = 1.0f / (1.0f + g * (g + k));
+        a2 = g * a1;
+        a3 = g * a2;
+    }
+
+    float process (float x) noexcept
+    {
+        const auto d = x - ic2eq;
+        const auto band = a1 * ic1eq + a2 * d;
+        const auto low = a3 * d + (a2 * ic1eq + ic2eq);
+        ic1eq = 2.0f * band - ic1eq;
+        ic2eq = 2.0f * low - ic2eq;
+        return low;
+    }
+
+    void clear() noexcept
+    {
+        ic1eq = 0.0f;
+        ic2eq = 0.0f;
+    }
+
+    double sampleRate = 44100.0;
+    float g = 0.0f, k = 1.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    float ic1eq = 0.0f, ic2eq = 0.0f;
+};

@@ -1,0 +1,55 @@
+// One note: four engines blended along the tilvar axis by a per-voice LFO,
+// a resonant low-pass and an ADSR, added into channels 0 and 1.
+#pragma once
+
+#include "kit/syn/PolyBlepOsc.h"
+#include "kit/syn/WavetableSet.h"
+#include "plugin/SvfLowpass.h"
+#include "plugin/VoiceParams.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+struct TilvarSound : public juce::SynthesiserSound
+{
+    bool appliesToNote (int) override { return true; }
+    bool appliesToChannel (int) override { return true; }
+};
+
+class TilvarVoice : public juce::SynthesiserVoice
+{
+public:
+    explicit TilvarVoice (VoiceParams& voiceParams);
+
+    void prepare (double sampleRate);
+
+    bool canPlaySound (juce::SynthesiserSound* sound) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound, int currentPitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int, int) override {}
+    void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+    VoiceParams* params;
+    qel::syn::PolyBlepOsc osc1, osc2;
+    qel::syn::WavetableOsc wtOsc;
+    SvfLowpass filter;
+    juce::ADSR adsr;
+    double fmPhase[2] {};  // carrier, modulator
+    double addPhase[4] {}; // partials 1 to 4
+    float velocityGain = 1.0f;
+    double frequency = 440.0;
+    double lfoPhase = 0.0;
+
+private:
+    // Per render call: the phase increments that do not change within it.
+    struct Increments
+    {
+        double fmCarrier, fmModulator, lfo;
+        double partials[4];
+    };
+
+    Increments setIncrements (float rate) noexcept;
+    float nextEngineSample (const Increments& increments, float tilvar, float motionDepth) noexcept;
+    juce::ADSR::Parameters envelopeParameters() const noexcept;
+};

@@ -1,0 +1,179 @@
+// Parameter layout, value texts and the parsing of typed values.
+#include "plugin/Params.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using TextFunction = juce::String (*) (float, int);
+
+struct TextCase
+{
+    TextFunction function;
+    float value;
+    const char* expected;
+};
+
+TEST (ParamsTest, ValueTextsTruncateOrRoundAsEachUnitPrints)
+{
+    const TextCase cases[] {
+        { Params::timeText, 0.001f, "1 ms" },        { Params::timeText, 0.999f, "999 ms" },
+        { Params::timeText, 1.0f, "1.00 s" },        { Params::timeText, 5.0f, "5.00 s" },
+        { Params::timeText, 2.5f, "2.50 s" },        { Params::timeText, 0.03f, "30 ms" },
+        { Params::cutoffText, 20.0f, "20 Hz" },      { Params::cutoffText, 999.99f, "999 Hz" },
+        { Params::cutoffText, 1000.0f, "1.00 kHz" }, { Params::cutoffText, 20000.0f, "20.00 kHz" },
+        { Params::percentText, 0.579f, "57 %" },     { Params::percentText, 0.999f, "99 %" },
+        { Params::percentText, 1.0f, "100 %" },      { Params::percentText, 0.001f, "0 %" },
+        { Params::gainText, -60.0f, "-60.0 dB" },    { Params::gainText, 6.0f, "6.0 dB" },
+        { Params::gainText, -0.04f, "-0.0 dB" },     { Params::gainText, -9.0f, "-9.0 dB" },
+        { Params::rateText, 0.02f, "0.02 Hz" },      { Params::rateText, 0.125f, "0.13 Hz" },
+        { Params::rateText, 8.0f, "8.00 Hz" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.function (c.value, 0), juce::String (c.expected)) << "value " << c.value;
+}
+
+class ParamsLayoutTest : public ::testing::Test
+{
+protected:
+    struct Holder : juce::AudioProcessor
+    {
+        Holder() : apvts (*this, nullptr, "PARAMETERS", Params::createLayout()) {}
+        const juce::String getName() const override { return {}; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+
+        juce::AudioProcessorValueTreeState apvts;
+    };
+
+    juce::RangedAudioParameter& param (const char* id) { return *holder.apvts.getParameter (id); }
+
+    Holder holder;
+};
+
+TEST_F (ParamsLayoutTest, ListsElevenParametersInTableOrderWithTheirDefaultTexts)
+{
+    struct Expected
+    {
+        const char* id;
+        const char* name;
+        const char* defaultText;
+        float normalisedDefault;
+    };
+    const Expected expected[] {
+        { "tilvar", "Tilvar (VA-FM-WT-ADD)", "20 %", 0.2f },
+        { "motion", "Motion", "30 %", 0.3f },
+        { "rate", "Rate", "0.30 Hz", 0.3096f },
+        { "cutoff", "Cutoff", "9.00 kHz", 0.7994f },
+        { "reso", "Resonance", "15 %", 0.15f },
+        { "attack", "Attack", "30 ms", 0.2133f },
+        { "decay", "Decay", "400 ms", 0.4684f },
+        { "sustain", "Sustain", "80 %", 0.8f },
+        { "release", "Release", "500 ms", 0.4350f },
+        { "drive", "Drive", "15 %", 0.15f },
+        { "volume", "Volume", "-9.0 dB", 0.5249f },
+    };
+
+    const auto& params = holder.getParameters();
+    ASSERT_EQ (params.size(), 11);
+
+    for (int i = 0; i < 11; ++i)
+    {
+        auto* p = dynamic_cast<juce::AudioParameterFloat*> (params[i]);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getParameterID(), juce::String (expected[i].id));
+        EXPECT_EQ (p->getName (100), juce::String (expected[i].name));
+        EXPECT_EQ (p->getCurrentValueAsText(), juce::String (expected[i].defaultText)) << expected[i].id;
+        EXPECT_NEAR (p->getDefaultValue(), expected[i].normalisedDefault, 1e-4) << expected[i].id;
+        EXPECT_EQ (p->getLabel(), juce::String());
+        EXPECT_EQ (p->range.interval, 0.0001f);
+    }
+}
+
+TEST_F (ParamsLayoutTest, HalfwayNormalisedValuesFollowTheSkews)
+{
+    struct Case
+    {
+        const char* id;
+        float expected;
+        float tolerance;
+    };
+    const Case cases[] {
+        { "rate", 1.1f, 0.05f },   { "cutoff", 1700.0f, 50.0f }, { "attack", 0.5f, 0.02f },
+        { "decay", 0.5f, 0.02f }, { "release", 0.8f, 0.02f },   { "volume", -10.0f, 0.3f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (param (c.id).convertFrom0to1 (0.5f), c.expected, c.tolerance) << c.id;
+}
+
+TEST_F (ParamsLayoutTest, TypedTextWithItsUnitGivesTheValueBack)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float expected;
+    };
+    const Case cases[] {
+        { "attack", "250 ms", 0.25f },    { "attack", "250ms", 0.25f },     { "attack", "1.5 S", 1.5f },
+        { "attack", "2", 2.0f },          { "attack", "250", 5.0f },        { "release", "2.00 s", 2.0f },
+        { "cutoff", "2.00 kHz", 2000.0f }, { "cutoff", "2khz", 2000.0f },   { "cutoff", "440 Hz", 440.0f },
+        { "cutoff", "440", 440.0f },      { "cutoff", "2", 20.0f },         { "cutoff", "30 kHz", 20000.0f },
+        { "rate", "0.30 Hz", 0.3f },      { "rate", "0.08hz", 0.08f },      { "tilvar", "57 %", 0.57f },
+        { "tilvar", "57%", 0.57f },       { "tilvar", "0.5", 0.5f },        { "sustain", "250 %", 1.0f },
+        { "volume", "-12.5 dB", -12.5f }, { "volume", "-3DB", -3.0f },      { "volume", "-80 dB", -60.0f },
+        { "drive", " 40 % ", 0.4f },      { "attack", "junk", 0.001f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& p = param (c.id);
+        const auto value = p.convertFrom0to1 (p.getValueForText (c.text));
+        EXPECT_NEAR (value, c.expected, 1e-4f * std::max (1.0f, std::abs (c.expected))) << c.id << " '" << c.text << "'";
+    }
+}
+
+// The detail a value text keeps: one step of its last printed digit.
+float resolutionOf (const juce::String& text)
+{
+    const auto decimals = text.containsChar ('.') ? text.fromFirstOccurrenceOf (".", false, false).initialSectionContainingOnly ("0123456789").length() : 0;
+    const auto unitScale = text.endsWith (" ms") ? 0.001f : text.endsWith (" kHz") ? 1000.0f : text.endsWith (" %") ? 0.01f : 1.0f;
+    return std::pow (10.0f, (float) -decimals) * unitScale;
+}
+
+TEST_F (ParamsLayoutTest, EveryShownTextParsesBackWithinItsRounding)
+{
+    juce::Random random (42);
+
+    for (auto* p : holder.getParameters())
+    {
+        auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*p);
+        const auto& range = ranged.getNormalisableRange();
+
+        for (int i = 0; i <= 200; ++i)
+        {
+            const auto normalised = i < 200 ? random.nextFloat() : 1.0f;
+            const auto value = range.convertFrom0to1 (normalised);
+            const auto text = ranged.getText (normalised, 100);
+            const auto parsed = range.convertFrom0to1 (ranged.getValueForText (text));
+
+            EXPECT_NEAR (parsed, value, resolutionOf (text)) << ranged.getParameterID() << " '" << text << "'";
+        }
+    }
+}
+} // namespace
