@@ -1,0 +1,93 @@
+// A band-limited single-cycle oscillator: saw and pulse smoothed with a
+// two-sample polyBLEP, a plain triangle and a sine, one sample per next().
+#pragma once
+
+#include <cmath>
+
+namespace qel::syn
+{
+
+struct PolyBlepOsc
+{
+    // Stored as an int so that the owner may write any value; everything
+    // outside 0 to 2 plays the sine.
+    enum Waveform : int
+    {
+        Saw = 0,
+        Square = 1,
+        Triangle = 2,
+        Sine = 3
+    };
+
+    // The sine's 2π, written out so every build rounds it the same way.
+    static constexpr double twoPi = 6.283185307179586;
+
+    double sampleRate = 44100.0;
+    double phase = 0.0;
+    double increment = 0.0;
+    float pulseWidth = 0.5f;
+    int waveform = Saw;
+
+    // The polyBLEP correction for a step at phase 0, seen from phase t. Both
+    // tests are strict, so dt = 0 never reaches a division.
+    static double blepResidual (double t, double dt) noexcept
+    {
+        if (t < dt)
+        {
+            const double x = t / dt;
+            return 2.0 * x - x * x - 1.0;
+        }
+
+        if (t > 1.0 - dt)
+        {
+            const double x = (t - 1.0) / dt;
+            return x * x + 2.0 * x + 1.0;
+        }
+
+        return 0.0;
+    }
+
+    // The sample at the current phase; the phase moves on afterwards.
+    float next() noexcept
+    {
+        const double t = phase;
+        const double dt = increment;
+        double y;
+
+        if (waveform == Triangle)
+        {
+            y = 1.0 - 4.0 * std::abs (t - 0.5);
+        }
+        else if (waveform == Square)
+        {
+            const double width = (double) pulseWidth;
+            const double naive = width > t ? 1.0 : -1.0;
+            y = naive + blepResidual (t, dt);
+
+            double sinceFall = (1.0 - width) + t;
+            if (sinceFall >= 1.0)
+                sinceFall -= 1.0;
+            y -= blepResidual (sinceFall, dt);
+
+            // Centres the pulse on zero whatever its width.
+            y -= 2.0 * width - 1.0;
+        }
+        else if (waveform == Saw)
+        {
+            y = (2.0 * t - 1.0) - blepResidual (t, dt);
+        }
+        else
+        {
+            y = std::sin (twoPi * t);
+        }
+
+        // One subtraction only: increments of 1 or more are outside the range
+        // the voice ever sets.
+        const double advanced = t + dt;
+        phase = advanced >= 1.0 ? advanced - 1.0 : advanced;
+
+        return (float) y;
+    }
+};
+
+} // namespace qel::syn
