@@ -9,6 +9,7 @@ namespace Params
 namespace
 {
 constexpr float interval = 0.0001f;
+constexpr double exactInterval = 0.0001;
 
 using TextFunction = std::function<juce::String (float, int)>;
 using ParseFunction = std::function<float (const juce::String&)>;
@@ -22,6 +23,37 @@ struct Unit
 // Reads the leading number of a text (locale-independent) and scales it by
 // the first unit whose suffix the rest of the text spells, ignoring case and
 // surrounding space. Anything else after the number is ignored, as before.
+// The skewed mapping of juce::NormalisableRange, with values snapped to the
+// 0.0001 grid in double precision. Snapping in float lands a hair below the
+// grid (0.2 becomes 0.19999999), which the truncating value texts would then
+// show one step low ("19 %" for a default of 20 %).
+juce::NormalisableRange<float> makeRange (float minimum, float maximum, float skew)
+{
+    auto from0To1 = [skew] (float start, float end, float proportion)
+    {
+        if (skew != 1.0f && proportion > 0.0f)
+            proportion = std::exp (std::log (proportion) / skew);
+        return start + (end - start) * proportion;
+    };
+
+    auto to0To1 = [skew] (float start, float end, float value)
+    {
+        const auto proportion = juce::jlimit (0.0f, 1.0f, (value - start) / (end - start));
+        return skew == 1.0f ? proportion : std::pow (proportion, skew);
+    };
+
+    auto snap = [] (float start, float end, float value)
+    {
+        const auto steps = std::floor (((double) value - start) / exactInterval + 0.5);
+        return juce::jlimit (start, end, (float) ((double) start + steps * exactInterval));
+    };
+
+    juce::NormalisableRange<float> range { minimum, maximum, from0To1, to0To1, snap };
+    range.interval = interval;
+    range.skew = skew;
+    return range;
+}
+
 template <size_t numUnits>
 float readWithUnits (const juce::String& text, const Unit (&units)[numUnits])
 {
@@ -121,7 +153,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
         parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { id, versionHint },
             name,
-            juce::NormalisableRange<float> (minimum, maximum, interval, skew),
+            makeRange (minimum, maximum, skew),
             defaultValue,
             attributes));
     };

@@ -98,9 +98,31 @@ TEST_F (ParamsLayoutTest, ListsElevenParametersInTableOrderWithTheirDefaultTexts
         EXPECT_EQ (p->getParameterID(), juce::String (expected[i].id));
         EXPECT_EQ (p->getName (100), juce::String (expected[i].name));
         EXPECT_EQ (p->getCurrentValueAsText(), juce::String (expected[i].defaultText)) << expected[i].id;
-        EXPECT_NEAR (p->getDefaultValue(), expected[i].normalisedDefault, 1e-4) << expected[i].id;
+        EXPECT_NEAR (params[i]->getDefaultValue(), expected[i].normalisedDefault, 1e-4) << expected[i].id;
         EXPECT_EQ (p->getLabel(), juce::String());
         EXPECT_EQ (p->range.interval, 0.0001f);
+    }
+}
+
+TEST_F (ParamsLayoutTest, ValuesSnapToTheExactDecimalGrid)
+{
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
+    const Case cases[] {
+        { "tilvar", 0.2f, "20 %" },  { "sustain", 0.8f, "80 %" },    { "drive", 0.3f, "30 %" },
+        { "decay", 0.4f, "400 ms" }, { "cutoff", 440.0f, "440 Hz" }, { "volume", -0.05f, "-0.1 dB" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& p = param (c.id);
+        p.setValueNotifyingHost (p.convertTo0to1 (c.value));
+        EXPECT_EQ (holder.apvts.getRawParameterValue (c.id)->load(), c.value) << c.id;
+        EXPECT_EQ (p.getCurrentValueAsText(), juce::String (c.text)) << c.id;
     }
 }
 
@@ -163,14 +185,12 @@ TEST_F (ParamsLayoutTest, EveryShownTextParsesBackWithinItsRounding)
     for (auto* p : holder.getParameters())
     {
         auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*p);
-        const auto& range = ranged.getNormalisableRange();
-
         for (int i = 0; i <= 200; ++i)
         {
             const auto normalised = i < 200 ? random.nextFloat() : 1.0f;
-            const auto value = range.convertFrom0to1 (normalised);
+            const auto value = ranged.convertFrom0to1 (normalised);
             const auto text = ranged.getText (normalised, 100);
-            const auto parsed = range.convertFrom0to1 (ranged.getValueForText (text));
+            const auto parsed = ranged.convertFrom0to1 (ranged.getValueForText (text));
 
             EXPECT_NEAR (parsed, value, resolutionOf (text)) << ranged.getParameterID() << " '" << text << "'";
         }
