@@ -15,7 +15,6 @@ constexpr double osc2Detune = 1.0033;
 constexpr double fmModulatorRatio = 2.0;
 constexpr double fmIndex = 3.0;
 constexpr float partialGains[4] { 0.6f, 0.35f, 0.25f, 0.15f };
-constexpr float motionSwing = 0.4f;
 constexpr float wavetableStartPosition = 1.98f;
 constexpr juce::int64 phaseSeedPerNote = 3571;
 constexpr float velocityRange = 0.75f;
@@ -91,14 +90,14 @@ void TilvarVoice::stopNote (float, bool allowTailOff)
     clearCurrentNote();
 }
 
-TilvarVoice::Increments TilvarVoice::setIncrements (float rate) noexcept
+TilvarVoice::EngineIncrements TilvarVoice::setIncrements (float rate) noexcept
 {
     const auto sr = getSampleRate();
     osc1.increment = osc1Detune * frequency / osc1.sampleRate;
     osc2.increment = osc2Detune * frequency / osc2.sampleRate;
     wtOsc.increment = frequency / wtOsc.sampleRate;
 
-    Increments increments {};
+    EngineIncrements increments {};
     increments.fmCarrier = frequency / sr;
     increments.fmModulator = fmModulatorRatio * frequency / sr;
     increments.lfo = (double) rate / sr;
@@ -107,7 +106,7 @@ TilvarVoice::Increments TilvarVoice::setIncrements (float rate) noexcept
     return increments;
 }
 
-float TilvarVoice::nextEngineSample (const Increments& increments, float tilvar, float motionDepth) noexcept
+float TilvarVoice::nextEngineSample (const EngineIncrements& increments, float tilvar, float motionDepth) noexcept
 {
     advance (lfoPhase, increments.lfo);
 

@@ -18,6 +18,9 @@ struct TilvarSound : public juce::SynthesiserSound
 class TilvarVoice : public juce::SynthesiserVoice
 {
 public:
+    // The LFO swings the blend by up to this much of "motion", in tilvar units.
+    static constexpr float motionSwing = 0.4f;
+
     explicit TilvarVoice (VoiceParams& voiceParams);
 
     void prepare (double sampleRate);
@@ -29,6 +32,19 @@ public:
     void controllerMoved (int, int) override {}
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
+
+    // Per render call: the phase increments that stay fixed within it.
+    struct EngineIncrements
+    {
+        double fmCarrier, fmModulator, lfo;
+        double partials[4];
+    };
+
+    // Writes the oscillators' increments and returns the voice's own.
+    EngineIncrements setIncrements (float rate) noexcept;
+
+    // One blended engine sample; advances the LFO and every engine by one sample.
+    float nextEngineSample (const EngineIncrements& increments, float tilvar, float motionDepth) noexcept;
 
     VoiceParams* params;
     qel::syn::PolyBlepOsc osc1, osc2;
@@ -42,14 +58,5 @@ public:
     double lfoPhase = 0.0;
 
 private:
-    // Per render call: the phase increments that do not change within it.
-    struct Increments
-    {
-        double fmCarrier, fmModulator, lfo;
-        double partials[4];
-    };
-
-    Increments setIncrements (float rate) noexcept;
-    float nextEngineSample (const Increments& increments, float tilvar, float motionDepth) noexcept;
     juce::ADSR::Parameters envelopeParameters() const noexcept;
 };
