@@ -43,8 +43,12 @@ public:
     // Writes the oscillators' increments and returns the voice's own.
     EngineIncrements setIncrements (float rate) noexcept;
 
-    // One blended engine sample; advances the LFO and every engine by one sample.
-    float nextEngineSample (const EngineIncrements& increments, float tilvar, float motionDepth) noexcept;
+    // n blended engine samples; advances the LFO and every engine by n samples.
+    void renderEngines (const EngineIncrements& increments, float tilvar, float motionDepth, float* out, int n) noexcept;
+
+    // Set whenever a render call adds output; the processor reads and clears
+    // it to know when a block stayed silent.
+    bool renderedOutput = false;
 
     VoiceParams* params;
     qel::syn::PolyBlepOsc osc1, osc2;
@@ -58,5 +62,9 @@ public:
     double lfoPhase = 0.0;
 
 private:
+    // Spans are rendered in chunks of this many samples, in stack buffers.
+    static constexpr int chunkSize = 64;
+
+    void renderEngineChunk (const EngineIncrements& increments, float tilvar, float motionDepth, float* out, int n) noexcept;
     juce::ADSR::Parameters envelopeParameters() const noexcept;
 };

@@ -94,19 +94,21 @@ TEST (VoiceTest, TheSameNoteAlwaysSoundsTheSame)
 }
 
 // Runs a voice's engines at fixed parameters and compares with an expectation
-// built from copies of the voice's own oscillators and phases.
+// built sample by sample from copies of the voice's own oscillators and phases.
 template <typename Expected>
-void expectEngineOutput (float tilvar, float motion, Expected expected)
+void expectEngineOutput (float tilvar, float motion, float tolerance, Expected expected)
 {
     VoiceRig rig;
     rig.start (45);
     const auto increments = rig.voice.setIncrements (rig.rate);
     auto reference = rig.voice;
+
+    std::vector<float> actual (4000);
+    rig.voice.renderEngines (increments, tilvar, TilvarVoice::motionSwing * motion, actual.data(), 1000);
+    rig.voice.renderEngines (increments, tilvar, TilvarVoice::motionSwing * motion, actual.data() + 1000, 3000);
+
     for (int i = 0; i < 4000; ++i)
-    {
-        const auto actual = rig.voice.nextEngineSample (increments, tilvar, TilvarVoice::motionSwing * motion);
-        ASSERT_EQ (actual, expected (reference, increments)) << "sample " << i << " tilvar " << tilvar;
-    }
+        ASSERT_NEAR (actual[(size_t) i], expected (reference, increments), tolerance) << "sample " << i << " tilvar " << tilvar;
 }
 
 void advance (double& phase, double increment)
@@ -137,17 +139,17 @@ float additiveSample (TilvarVoice& v, const TilvarVoice::EngineIncrements& inc)
 
 TEST (VoiceTest, TilvarZeroIsTheDetunedSawPairAlone)
 {
-    expectEngineOutput (0.0f, 0.0f, [] (TilvarVoice& v, const auto&) { return (v.osc1.next() + v.osc2.next()) * 0.5f; });
+    expectEngineOutput (0.0f, 0.0f, 0.0f, [] (TilvarVoice& v, const auto&) { return (v.osc1.next() + v.osc2.next()) * 0.5f; });
 }
 
 TEST (VoiceTest, TilvarOneIsTheAdditiveBankAlone)
 {
-    expectEngineOutput (1.0f, 0.0f, [] (TilvarVoice& v, const auto& inc) { return additiveSample (v, inc); });
+    expectEngineOutput (1.0f, 0.0f, 1e-6f, [] (TilvarVoice& v, const auto& inc) { return additiveSample (v, inc); });
 }
 
 TEST (VoiceTest, TilvarHalfAveragesFmAndWavetable)
 {
-    expectEngineOutput (0.5f, 0.0f, [] (TilvarVoice& v, const auto& inc)
+    expectEngineOutput (0.5f, 0.0f, 1e-6f, [] (TilvarVoice& v, const auto& inc)
     {
         const auto fm = fmSample (v, inc);
         const auto wt = v.wtOsc.next();
@@ -186,7 +188,8 @@ TEST (VoiceTest, MotionSwingsTheBlendAroundTilvar)
     auto lowest = 3.0f;
     for (int i = 0; i < (int) (sampleRate / 8.0); ++i)
     {
-        rig.voice.nextEngineSample (increments, 1.0f, TilvarVoice::motionSwing);
+        float sample;
+        rig.voice.renderEngines (increments, 1.0f, TilvarVoice::motionSwing, &sample, 1);
         const auto m = (float) std::sin (twoPi * rig.voice.lfoPhase) * TilvarVoice::motionSwing + 1.0f;
         lowest = std::min (lowest, EngineBlend::position (m));
     }
