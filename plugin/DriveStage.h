@@ -7,7 +7,7 @@
 struct DriveStage
 {
     // The bias is the float 0.3 widened to double, as the stage was voiced.
-    static constexpr double bias = (double) 0.3f;
+    static constexpr double voicedBias = (double) 0.3f;
 
     // log(cosh(u)) without overflow for any finite u.
     static double logCosh (double u) noexcept;
@@ -24,4 +24,9 @@ struct DriveStage
     // shared by channel 1 and any further channel.
     double adaaPrevInput[2] {};
     double adaaPrevIntegral[2] {};
+
+    // Read at run time, never folded into a constant: tanh(bias) must come
+    // from the same library tanh as the per-sample path, or settled silence
+    // would leave a residue of one ulp instead of exactly 0.
+    double bias = voicedBias;
 };

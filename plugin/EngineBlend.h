@@ -20,6 +20,16 @@ inline float position (float m) noexcept
     return m < 0.0f ? 0.0f : std::min (m, 1.0f) * 3.0f;
 }
 
+// Marks the engines the blend at position p gives weight to.
+inline void markUsed (float p, bool (&used)[numEngines]) noexcept
+{
+    const auto i = std::max ((int) p, 0);
+    const auto first = std::min (i, 3);
+    used[first] = true;
+    if (p - (float) first > 0.0f)
+        used[std::min (i, 2) + 1] = true;
+}
+
 inline float mix (float p, const float (&engines)[numEngines]) noexcept
 {
     const auto i = std::max ((int) p, 0);

@@ -27,20 +27,33 @@ struct SvfLowpass
         a3 = g * a2;
     }
 
-    float process (float x) noexcept
+    float process (float x) noexcept { return tick (x, ic1eq, ic2eq); }
+
+    // Filters a span in place. The state stays in locals for the whole span,
+    // so the recursion runs in registers.
+    void process (float* samples, int n) noexcept
     {
-        const auto d = x - ic2eq;
-        const auto band = a1 * ic1eq + a2 * d;
-        const auto low = a3 * d + (a2 * ic1eq + ic2eq);
-        ic1eq = 2.0f * band - ic1eq;
-        ic2eq = 2.0f * low - ic2eq;
-        return low;
+        auto s1 = ic1eq, s2 = ic2eq;
+        for (int i = 0; i < n; ++i)
+            samples[i] = tick (samples[i], s1, s2);
+        ic1eq = s1;
+        ic2eq = s2;
     }
 
     void clear() noexcept
     {
         ic1eq = 0.0f;
         ic2eq = 0.0f;
+    }
+
+    float tick (float x, float& s1, float& s2) const noexcept
+    {
+        const auto d = x - s2;
+        const auto band = a1 * s1 + a2 * d;
+        const auto low = a3 * d + (a2 * s1 + s2);
+        s1 = 2.0f * band - s1;
+        s2 = 2.0f * low - s2;
+        return low;
     }
 
     double sampleRate = 44100.0;

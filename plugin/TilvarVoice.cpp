@@ -1,8 +1,11 @@
 // The voice's note handling and its per-sample engines, blend and filter.
 #include "plugin/TilvarVoice.h"
 
+#include "kit/syn/FastSine.h"
+#include "kit/syn/Phase.h"
 #include "plugin/EngineBlend.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -15,19 +18,11 @@ constexpr double osc2Detune = 1.0033;
 constexpr double fmModulatorRatio = 2.0;
 constexpr double fmIndex = 3.0;
 constexpr float partialGains[4] { 0.6f, 0.35f, 0.25f, 0.15f };
-constexpr float motionSwing = 0.4f;
 constexpr float wavetableStartPosition = 1.98f;
 constexpr juce::int64 phaseSeedPerNote = 3571;
 constexpr float velocityRange = 0.75f;
 constexpr float velocityFloor = 0.25f;
 constexpr float voiceLevel = 0.8f;
-
-inline void advance (double& phase, double increment) noexcept
-{
-    phase += increment;
-    if (phase >= 1.0)
-        phase -= 1.0;
-}
 
 inline float load (const std::atomic<float>* value) noexcept
 {
@@ -91,14 +86,14 @@ void TilvarVoice::stopNote (float, bool allowTailOff)
     clearCurrentNote();
 }
 
-TilvarVoice::Increments TilvarVoice::setIncrements (float rate) noexcept
+TilvarVoice::EngineIncrements TilvarVoice::setIncrements (float rate) noexcept
 {
     const auto sr = getSampleRate();
     osc1.increment = osc1Detune * frequency / osc1.sampleRate;
     osc2.increment = osc2Detune * frequency / osc2.sampleRate;
     wtOsc.increment = frequency / wtOsc.sampleRate;
 
-    Increments increments {};
+    EngineIncrements increments {};
     increments.fmCarrier = frequency / sr;
     increments.fmModulator = fmModulatorRatio * frequency / sr;
     increments.lfo = (double) rate / sr;
@@ -107,30 +102,120 @@ TilvarVoice::Increments TilvarVoice::setIncrements (float rate) noexcept
     return increments;
 }
 
-float TilvarVoice::nextEngineSample (const Increments& increments, float tilvar, float motionDepth) noexcept
+void TilvarVoice::renderEngines (const EngineIncrements& increments, float tilvar, float motionDepth, float* out,
+                                 int n) noexcept
 {
-    advance (lfoPhase, increments.lfo);
+    for (int start = 0; start < n; start += chunkSize)
+        renderEngineChunk (increments, tilvar, motionDepth, out + start, std::min (chunkSize, n - start));
+}
 
-    const auto a = osc1.next();
-    const auto b = osc2.next();
-    const auto va = (a + b) * 0.5f;
+// Everything that does not depend on the previous output sample is computed
+// span by span: phases first, then their sines in one vectorised pass. The
+// phases of all engines advance together in one loop, so their independent
+// additions overlap. An engine that the blend gives no weight anywhere in the
+// span only advances its phases, landing exactly where rendering it would have.
+void TilvarVoice::renderEngineChunk (const EngineIncrements& increments, float tilvar, float motionDepth, float* out,
+                                     int n) noexcept
+{
+    using qel::syn::advancedPhase;
 
-    advance (fmPhase[0], increments.fmCarrier);
-    advance (fmPhase[1], increments.fmModulator);
-    const auto fm = (float) std::sin (twoPi * fmPhase[0] + fmIndex * std::sin (twoPi * fmPhase[1]));
+    double arguments[chunkSize], sines[chunkSize];
+    double lfo[chunkSize], carrier[chunkSize], modulator[chunkSize], partials[4][chunkSize];
+    float positions[chunkSize];
+    float engines[EngineBlend::numEngines][chunkSize];
+    bool used[EngineBlend::numEngines] {};
 
-    const auto wt = wtOsc.next();
-
-    auto add = 0.0f;
-    for (int k = 0; k < 4; ++k)
+    auto sinesOf = [&] (const double* phaseSpan)
     {
-        advance (addPhase[k], increments.partials[k]);
-        add += partialGains[k] * (float) std::sin (twoPi * addPhase[k]);
+        for (int j = 0; j < n; ++j)
+            arguments[j] = twoPi * phaseSpan[j];
+        qel::syn::fastSines (arguments, sines, n);
+    };
+
+    qel::syn::stepPhases (lfoPhase, increments.lfo, lfo, n);
+    sinesOf (lfo);
+    for (int j = 0; j < n; ++j)
+    {
+        positions[j] = EngineBlend::position ((float) sines[j] * motionDepth + tilvar);
+        EngineBlend::markUsed (positions[j], used);
     }
 
-    const auto m = (float) std::sin (twoPi * lfoPhase) * motionDepth + tilvar;
-    const float engines[EngineBlend::numEngines] { va, fm, wt, add };
-    return EngineBlend::mix (EngineBlend::position (m), engines);
+    {
+        const bool skipVa = ! used[EngineBlend::va], skipWt = ! used[EngineBlend::wt];
+        double c = fmPhase[0], m = fmPhase[1], o1 = osc1.phase, o2 = osc2.phase, w = wtOsc.phase;
+        double a[4] { addPhase[0], addPhase[1], addPhase[2], addPhase[3] };
+        for (int j = 0; j < n; ++j)
+        {
+            carrier[j] = c = advancedPhase (c, increments.fmCarrier);
+            modulator[j] = m = advancedPhase (m, increments.fmModulator);
+            for (int k = 0; k < 4; ++k)
+                partials[k][j] = a[k] = advancedPhase (a[k], increments.partials[k]);
+            if (skipVa)
+            {
+                o1 = advancedPhase (o1, osc1.increment);
+                o2 = advancedPhase (o2, osc2.increment);
+            }
+            if (skipWt)
+                w = advancedPhase (w, wtOsc.increment);
+        }
+        fmPhase[0] = c;
+        fmPhase[1] = m;
+        std::copy (a, a + 4, addPhase);
+        if (skipVa)
+            osc1.phase = o1, osc2.phase = o2;
+        if (skipWt)
+            wtOsc.phase = w;
+    }
+
+    if (used[EngineBlend::va])
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const auto a = osc1.next();
+            const auto b = osc2.next();
+            engines[EngineBlend::va][j] = (a + b) * 0.5f;
+        }
+    }
+    else
+    {
+        std::fill_n (engines[EngineBlend::va], n, 0.0f);
+    }
+
+    if (used[EngineBlend::fm])
+    {
+        sinesOf (modulator);
+        for (int j = 0; j < n; ++j)
+            arguments[j] = twoPi * carrier[j] + fmIndex * sines[j];
+        qel::syn::fastSines (arguments, sines, n);
+        for (int j = 0; j < n; ++j)
+            engines[EngineBlend::fm][j] = (float) sines[j];
+    }
+    else
+    {
+        std::fill_n (engines[EngineBlend::fm], n, 0.0f);
+    }
+
+    if (used[EngineBlend::wt])
+        wtOsc.process (engines[EngineBlend::wt], n);
+    else
+        std::fill_n (engines[EngineBlend::wt], n, 0.0f);
+
+    std::fill_n (engines[EngineBlend::add], n, 0.0f);
+    if (used[EngineBlend::add])
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            sinesOf (partials[k]);
+            for (int j = 0; j < n; ++j)
+                engines[EngineBlend::add][j] += partialGains[k] * (float) sines[j];
+        }
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        const float sample[EngineBlend::numEngines] { engines[0][j], engines[1][j], engines[2][j], engines[3][j] };
+        out[j] = EngineBlend::mix (positions[j], sample);
+    }
 }
 
 void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
@@ -138,6 +223,7 @@ void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
     if (! adsr.isActive())
         return;
 
+    renderedOutput = true;
     adsr.setParameters (envelopeParameters());
 
     const auto tilvar = load (params->tilvar);
@@ -147,20 +233,28 @@ void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
 
     // A buffer without channels still runs the voice, so its notes end on time.
     const auto numChannels = outputBuffer.getNumChannels();
-    auto* left = numChannels > 0 ? outputBuffer.getWritePointer (0) : nullptr;
-    auto* right = numChannels > 1 ? outputBuffer.getWritePointer (1) : nullptr;
+    auto* left = numChannels > 0 ? outputBuffer.getWritePointer (0, startSample) : nullptr;
+    auto* right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
 
-    for (int j = startSample; j < startSample + numSamples; ++j)
+    // Filter and envelope are two independent recursions: run as separate
+    // passes over local spans, each keeps its state in registers.
+    float filtered[chunkSize], envelope[chunkSize];
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        const auto x = nextEngineSample (increments, tilvar, motionDepth);
-        const auto y = filter.process (x);
-        const auto e = adsr.getNextSample();
-        const auto out = ((y * e) * velocityGain) * voiceLevel;
+        const auto n = std::min (chunkSize, numSamples - start);
+        renderEngineChunk (increments, tilvar, motionDepth, filtered, n);
+        filter.process (filtered, n);
+        for (int j = 0; j < n; ++j)
+            envelope[j] = adsr.getNextSample();
 
-        if (left != nullptr)
-            left[j] += out;
-        if (right != nullptr)
-            right[j] += out;
+        for (int j = 0; j < n; ++j)
+        {
+            const auto out = ((filtered[j] * envelope[j]) * velocityGain) * voiceLevel;
+            if (left != nullptr)
+                left[start + j] += out;
+            if (right != nullptr)
+                right[start + j] += out;
+        }
     }
 
     if (! adsr.isActive())

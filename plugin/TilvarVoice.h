@@ -18,6 +18,9 @@ struct TilvarSound : public juce::SynthesiserSound
 class TilvarVoice : public juce::SynthesiserVoice
 {
 public:
+    // The LFO swings the blend by up to this much of "motion", in tilvar units.
+    static constexpr float motionSwing = 0.4f;
+
     explicit TilvarVoice (VoiceParams& voiceParams);
 
     void prepare (double sampleRate);
@@ -29,6 +32,23 @@ public:
     void controllerMoved (int, int) override {}
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
+
+    // Per render call: the phase increments that stay fixed within it.
+    struct EngineIncrements
+    {
+        double fmCarrier, fmModulator, lfo;
+        double partials[4];
+    };
+
+    // Writes the oscillators' increments and returns the voice's own.
+    EngineIncrements setIncrements (float rate) noexcept;
+
+    // n blended engine samples; advances the LFO and every engine by n samples.
+    void renderEngines (const EngineIncrements& increments, float tilvar, float motionDepth, float* out, int n) noexcept;
+
+    // Set whenever a render call adds output; the processor reads and clears
+    // it to know when a block stayed silent.
+    bool renderedOutput = false;
 
     VoiceParams* params;
     qel::syn::PolyBlepOsc osc1, osc2;
@@ -42,14 +62,9 @@ public:
     double lfoPhase = 0.0;
 
 private:
-    // Per render call: the phase increments that do not change within it.
-    struct Increments
-    {
-        double fmCarrier, fmModulator, lfo;
-        double partials[4];
-    };
+    // Spans are rendered in chunks of this many samples, in stack buffers.
+    static constexpr int chunkSize = 64;
 
-    Increments setIncrements (float rate) noexcept;
-    float nextEngineSample (const Increments& increments, float tilvar, float motionDepth) noexcept;
+    void renderEngineChunk (const EngineIncrements& increments, float tilvar, float motionDepth, float* out, int n) noexcept;
     juce::ADSR::Parameters envelopeParameters() const noexcept;
 };

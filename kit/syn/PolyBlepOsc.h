@@ -2,6 +2,8 @@
 // two-sample polyBLEP, a plain triangle and a sine, one sample per next().
 #pragma once
 
+#include "kit/syn/Phase.h"
+
 #include <cmath>
 
 namespace qel::syn
@@ -83,8 +85,7 @@ struct PolyBlepOsc
 
         // One subtraction only: increments of 1 or more are outside the range
         // the voice ever sets.
-        const double advanced = t + dt;
-        phase = advanced >= 1.0 ? advanced - 1.0 : advanced;
+        phase = advancedPhase (t, dt);
 
         return (float) y;
     }

@@ -3,6 +3,8 @@
 // level from its pitch and crossfades between neighbouring shapes.
 #pragma once
 
+#include "kit/syn/Phase.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -81,28 +83,38 @@ struct WavetableOsc
     // The crossfaded sample at the current phase; the phase moves on afterwards.
     float next() noexcept
     {
+        float sample;
+        process (&sample, 1);
+        return sample;
+    }
+
+    // n successive samples of next(). The level and the two tables depend
+    // only on the increment and the position, so they are chosen once.
+    void process (float* out, int n) noexcept
+    {
         const WavetableSet& set = WavetableSet::instance();
         const int level = WavetableSet::levelFor (increment);
 
         const int firstShape = (int) position;
         const int secondShape = std::min (firstShape, 2) + 1;
-
-        const double x = phase * WavetableSet::tableSize;
-        const int whole = (int) x;
-        const int i0 = whole & WavetableSet::indexMask;
-        const int i1 = (whole + 1) & WavetableSet::indexMask;
-        const float fraction = (float) (x - std::floor (x));
-
         const float* first = set.table (firstShape, level);
         const float* second = set.table (secondShape, level);
-        const float firstValue = first[i0] + (first[i1] - first[i0]) * fraction;
-        const float secondValue = second[i0] + (second[i1] - second[i0]) * fraction;
-
-        const double advanced = phase + increment;
-        phase = advanced >= 1.0 ? advanced - 1.0 : advanced;
-
         const float mix = position - (float) firstShape;
-        return firstValue * (1.0f - mix) + secondValue * mix;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = phase * WavetableSet::tableSize;
+            const int whole = (int) x;
+            const int i0 = whole & WavetableSet::indexMask;
+            const int i1 = (whole + 1) & WavetableSet::indexMask;
+            const float fraction = (float) (x - std::floor (x));
+
+            const float firstValue = first[i0] + (first[i1] - first[i0]) * fraction;
+            const float secondValue = second[i0] + (second[i1] - second[i0]) * fraction;
+
+            phase = advancedPhase (phase, increment);
+            out[i] = firstValue * (1.0f - mix) + secondValue * mix;
+        }
     }
 };
 

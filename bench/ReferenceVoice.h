@@ -1,0 +1,57 @@
+// The straightforward scalar voice, kept as the benchmark baseline: one
+// library sine per engine sine and one wavetable lookup setup per sample.
+#pragma once
+
+#include "kit/syn/PolyBlepOsc.h"
+#include "kit/syn/WavetableSet.h"
+#include "plugin/SvfLowpass.h"
+#include "plugin/TilvarVoice.h"
+#include "plugin/VoiceParams.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+class ReferenceVoice : public juce::SynthesiserVoice
+{
+public:
+    // The LFO swings the blend by up to this much of "motion", in tilvar units.
+    static constexpr float motionSwing = 0.4f;
+
+    explicit ReferenceVoice (VoiceParams& voiceParams);
+
+    void prepare (double sampleRate);
+
+    bool canPlaySound (juce::SynthesiserSound* sound) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound, int currentPitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int, int) override {}
+    void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+    // Per render call: the phase increments that stay fixed within it.
+    struct EngineIncrements
+    {
+        double fmCarrier, fmModulator, lfo;
+        double partials[4];
+    };
+
+    // Writes the oscillators' increments and returns the voice's own.
+    EngineIncrements setIncrements (float rate) noexcept;
+
+    // One blended engine sample; advances the LFO and every engine by one sample.
+    float nextEngineSample (const EngineIncrements& increments, float tilvar, float motionDepth) noexcept;
+
+    VoiceParams* params;
+    qel::syn::PolyBlepOsc osc1, osc2;
+    qel::syn::WavetableOsc wtOsc;
+    SvfLowpass filter;
+    juce::ADSR adsr;
+    double fmPhase[2] {};  // carrier, modulator
+    double addPhase[4] {}; // partials 1 to 4
+    float velocityGain = 1.0f;
+    double frequency = 440.0;
+    double lfoPhase = 0.0;
+
+private:
+    juce::ADSR::Parameters envelopeParameters() const noexcept;
+};

@@ -1,0 +1,83 @@
+// Golden renders: short fixed performances whose output is checked in, so a
+// refactor or an optimisation cannot change the sound unnoticed. The same
+// cases render in-process and through the built bundle.
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace qeltest
+{
+// Largest difference from the stored render that still counts as unchanged:
+// about -100 dBFS, far below audibility, above float rounding noise.
+constexpr float goldenTolerance = 1.0e-5f;
+
+struct GoldenEvent
+{
+    int sample;
+    int note;           // for a note event
+    float velocity;     // 0 for a note-off
+    const char* paramId; // set for a parameter change, applied before the block holding `sample`
+    float value;
+};
+
+struct GoldenCase
+{
+    const char* name;
+    const char* description;
+    double sampleRate;
+    int blockSize;
+    int numSamples;
+    std::vector<std::pair<const char*, float>> parameters; // in each parameter's own unit
+    std::vector<GoldenEvent> events;
+};
+
+const std::vector<GoldenCase>& goldenCases();
+
+// Plays a case block by block. setParameter (id, value) sets a parameter in
+// its own unit; process (buffer, midi) renders one block in place.
+template <typename SetParameter, typename Process>
+juce::AudioBuffer<float> renderGolden (const GoldenCase& c, SetParameter&& setParameter, Process&& process)
+{
+    constexpr int numChannels = 2;
+    juce::AudioBuffer<float> output (numChannels, c.numSamples);
+    juce::AudioBuffer<float> block (numChannels, c.blockSize);
+    juce::MidiBuffer midi;
+
+    for (const auto& [id, value] : c.parameters)
+        setParameter (id, value);
+
+    for (int start = 0; start < c.numSamples; start += c.blockSize)
+    {
+        const auto length = std::min (c.blockSize, c.numSamples - start);
+        block.setSize (numChannels, length, false, false, true);
+        block.clear();
+        midi.clear();
+
+        for (const auto& e : c.events)
+        {
+            if (e.sample < start || e.sample >= start + length)
+                continue;
+            if (e.paramId != nullptr)
+                setParameter (e.paramId, e.value);
+            else if (e.velocity > 0.0f)
+                midi.addEvent (juce::MidiMessage::noteOn (1, e.note, e.velocity), e.sample - start);
+            else
+                midi.addEvent (juce::MidiMessage::noteOff (1, e.note), e.sample - start);
+        }
+
+        process (block, midi);
+        for (int ch = 0; ch < numChannels; ++ch)
+            output.copyFrom (ch, start, block, ch, 0, length);
+    }
+    return output;
+}
+
+juce::File goldenFile (const GoldenCase& c);
+juce::AudioBuffer<float> loadGolden (const GoldenCase& c);
+void saveGolden (const GoldenCase& c, const juce::AudioBuffer<float>& render);
+
+// The largest absolute sample difference; infinity when the shapes differ.
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+} // namespace qeltest
