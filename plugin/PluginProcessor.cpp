@@ -3,6 +3,7 @@
 
 #include "kit/syn/WavetableSet.h"
 #include "plugin/Params.h"
+#include "plugin/PluginEditor.h"
 #include "plugin/Presets.h"
 #include "plugin/StateChunk.h"
 #include "plugin/TilvarVoice.h"
@@ -49,7 +50,7 @@ bool TilvarProcessor::acceptsMidi() const { return true; }
 bool TilvarProcessor::producesMidi() const { return false; }
 bool TilvarProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* TilvarProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* TilvarProcessor::createEditor() { return new TilvarEditor (*this); }
 bool TilvarProcessor::hasEditor() const { return true; }
 
 bool TilvarProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,0 +1,20 @@
+// The plug-in's look-and-feel: JUCE's V4 drawing with the theme's colours,
+// and rotary knobs in the kit's own style.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace qel::ui
+{
+class QelLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    // Colours are a snapshot of the theme taken here.
+    QelLookAndFeel();
+    ~QelLookAndFeel() override;
+
+    // Reads the theme afresh on every call.
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+};
+} // namespace qel::ui

@@ -1,0 +1,196 @@
+// Editor construction, painting, layout and the repaint timer.
+#include "plugin/PluginEditor.h"
+
+#include "kit/ui/LabeledKnob.h"
+#include "kit/ui/Theme.h"
+#include "plugin/LabeledCombo.h"
+#include "plugin/Params.h"
+#include "plugin/Presets.h"
+
+namespace
+{
+constexpr int editorWidth = 720;
+constexpr int editorHeight = 400;
+constexpr int repaintPeriodMs = 66;
+
+constexpr int margin = 18;
+constexpr int headerHeight = 56;
+constexpr int headerTextWidth = 250;
+constexpr int presetWidth = 160;
+constexpr int presetInsetX = 4;
+constexpr int presetInsetY = 14;
+constexpr int meterWidth = 60;
+constexpr int meterInsetX = 4;
+constexpr int meterInsetY = 6;
+constexpr int keyboardHeight = 74;
+constexpr int keyboardInsetY = 6;
+constexpr int gridGap = 6;
+constexpr int cellWidth = 86;
+constexpr int cellHeight = 90;
+
+constexpr float keyWidth = 20.0f;
+constexpr int lowestVisibleKey = 36;
+
+constexpr juce::uint8 glowAlpha = 0x1a;
+constexpr float glowCentreY = 110.0f;
+constexpr float glowEdgeY = 380.0f;
+
+std::vector<TilvarEditor::Cell> controlTable()
+{
+    namespace ID = Params::ID;
+    return {
+        { ID::tilvar, "TILVAR", false }, { ID::motion, "MOTION", false }, { ID::rate, "RATE", false },
+        { ID::cutoff, "CUTOFF", false }, { ID::reso, "RESO", false },     { ID::attack, "ATK", false },
+        { ID::decay, "DEC", false },     { ID::sustain, "SUS", false },   { ID::release, "REL", false },
+        { ID::drive, "DRIVE", false },   { ID::volume, "VOLUME", false },
+    };
+}
+} // namespace
+
+TilvarEditor::TilvarEditor (TilvarProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      proc (p),
+      presetBox (juce::String()),
+      meter (p.levels, qel::ui::MeterComponent::outputPeakMode, "OUT"),
+      keyboard (p.keyboardState, juce::KeyboardComponentBase::horizontalKeyboard)
+{
+    // First, so every child created below draws with it.
+    setLookAndFeel (&lnf);
+
+    cells = controlTable();
+    for (const auto& cell : cells)
+    {
+        auto control = makeControl (cell, proc.apvts);
+        addAndMakeVisible (*control);
+        controls.push_back (std::move (control));
+    }
+
+    addAndMakeVisible (presetBox);
+    presetBox.clear();
+    const auto& presets = Presets::getFactoryPresets();
+    for (size_t i = 0; i < presets.size(); ++i)
+        presetBox.addItem (presets[i].name, (int) i + 1);
+    // Opening the editor shows the current program without re-applying it.
+    presetBox.setSelectedId (proc.getCurrentProgram() + 1, juce::dontSendNotification);
+    presetBox.onChange = [this]
+    {
+        const auto id = presetBox.getSelectedId();
+        if (id > 0)
+            proc.setCurrentProgram (id - 1);
+    };
+
+    addAndMakeVisible (meter);
+
+    keyboard.setKeyWidth (keyWidth);
+    keyboard.setLowestVisibleKey (lowestVisibleKey);
+    addAndMakeVisible (keyboard);
+
+    startTimer (repaintPeriodMs);
+    setSize (editorWidth, editorHeight);
+}
+
+TilvarEditor::~TilvarEditor()
+{
+    stopTimer();
+    // lnf is destroyed before the controls that would otherwise still use it.
+    setLookAndFeel (nullptr);
+}
+
+std::unique_ptr<juce::Component> TilvarEditor::makeControl (const Cell& cell, juce::AudioProcessorValueTreeState& state)
+{
+    using State = juce::AudioProcessorValueTreeState;
+
+    if (cell.isChoice)
+    {
+        auto combo = std::make_unique<LabeledCombo> (cell.caption);
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (cell.paramId)))
+            combo->box.addItemList (choice->choices, 1);
+        combo->attachment = std::make_unique<State::ComboBoxAttachment> (state, cell.paramId, combo->box);
+        return combo;
+    }
+
+    auto knob = std::make_unique<qel::ui::LabeledKnob> (cell.caption);
+    knob->attachment = std::make_unique<State::SliderAttachment> (state, cell.paramId, knob->slider);
+    return knob;
+}
+
+void TilvarEditor::paint (juce::Graphics& g)
+{
+    const auto& theme = qel::ui::mutableTheme();
+    const auto centreX = (float) getWidth() * 0.5f;
+
+    g.fillAll (theme.background);
+    g.setGradientFill (juce::ColourGradient (theme.teal.withAlpha (glowAlpha), centreX, glowCentreY,
+                                             theme.background.withAlpha ((juce::uint8) 0), centreX, glowEdgeY, true));
+    g.fillRect (getLocalBounds());
+
+    const auto smallTextSize = theme.smallSize + 1.0f;
+
+    g.setColour (theme.accent);
+    g.setFont (qel::ui::monoFont (smallTextSize));
+    g.drawText ("QEL", juce::Rectangle<float> (20.0f, 16.0f, 60.0f, 14.0f), juce::Justification::left, true);
+
+    g.setColour (theme.text);
+    g.setFont (qel::ui::sansFont (theme.titleSize, true));
+    g.drawText ("TILVAR", juce::Rectangle<float> (20.0f, 28.0f, 380.0f, 30.0f), juce::Justification::left, true);
+
+    g.setColour (theme.textDim);
+    g.setFont (qel::ui::sansFont (smallTextSize, false));
+    g.drawText ("Engine tilvarer (VA-FM-WT-Additive)", juce::Rectangle<float> (20.0f, 58.0f, 380.0f, 16.0f),
+                juce::Justification::left, true);
+}
+
+void TilvarEditor::resized()
+{
+    const auto areaWidth = juce::jmax (0, getWidth() - 2 * margin);
+    const auto areaHeight = juce::jmax (0, getHeight() - 2 * margin);
+    const auto header = juce::jmin (headerHeight, areaHeight);
+    const auto right = margin + areaWidth;
+
+    const auto rightOfText = juce::jmax (0, areaWidth - headerTextWidth);
+    const auto preset = juce::jmin (presetWidth, rightOfText);
+    presetBox.setBounds (right - preset + presetInsetX,
+                         margin + presetInsetY,
+                         juce::jmax (0, preset - 2 * presetInsetX),
+                         juce::jmax (0, header - 2 * presetInsetY));
+
+    const auto meterSpace = juce::jmin (meterWidth, rightOfText - preset);
+    meter.setBounds (right - preset - meterSpace + meterInsetX,
+                     margin + meterInsetY,
+                     juce::jmax (0, meterSpace - 2 * meterInsetX),
+                     juce::jmax (0, header - 2 * meterInsetY));
+
+    const auto body = areaHeight - header;
+    const auto keys = juce::jmin (keyboardHeight, body);
+    keyboard.setBounds (margin,
+                        margin + areaHeight - keys + keyboardInsetY,
+                        areaWidth,
+                        juce::jmax (0, keys - 2 * keyboardInsetY));
+
+    // Rows that do not fit overlap the keyboard rather than vanish.
+    const auto gap = juce::jmin (gridGap, body - keys);
+    const auto gridTop = margin + header + gap;
+    const auto columns = juce::jmax (1, areaWidth / cellWidth);
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        const auto index = (int) i;
+        controls[i]->setBounds (margin + (index % columns) * cellWidth, gridTop + (index / columns) * cellHeight,
+                                cellWidth, cellHeight);
+    }
+}
+
+void TilvarEditor::tick()
+{
+    // The host may switch programs while the editor is open; show it without
+    // a change notification, which would apply the preset over later edits.
+    const auto programId = proc.getCurrentProgram() + 1;
+    if (presetBox.getSelectedId() != programId)
+        presetBox.setSelectedId (programId, juce::dontSendNotification);
+
+    repaint();
+}
+
+void TilvarEditor::timerCallback()
+{
+    tick();
+}

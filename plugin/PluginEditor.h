@@ -1,0 +1,49 @@
+// The plug-in's editor window: header with brand, meter and preset selector,
+// a grid of captioned controls, and an on-screen keyboard.
+#pragma once
+
+#include "kit/ui/MeterComponent.h"
+#include "kit/ui/QelLookAndFeel.h"
+#include "plugin/PluginProcessor.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+class TilvarEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    // One control of the grid; its place follows from its index in the table.
+    struct Cell
+    {
+        juce::String paramId;
+        juce::String caption;
+        bool isChoice = false;
+    };
+
+    explicit TilvarEditor (TilvarProcessor& p);
+    ~TilvarEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // One timer period: follows the host's program in the selector, repaints.
+    void tick();
+
+    // A LabeledCombo filled with the parameter's choices, or a LabeledKnob,
+    // bound to paramId in state.
+    static std::unique_ptr<juce::Component> makeControl (const Cell& cell, juce::AudioProcessorValueTreeState& state);
+
+private:
+    void timerCallback() override;
+
+    // Declaration order is destruction order in reverse: lnf dies before the
+    // controls, so the destructor removes it from the editor first.
+    std::vector<Cell> cells;
+    std::vector<std::unique_ptr<juce::Component>> controls;
+    TilvarProcessor& proc;
+    qel::ui::QelLookAndFeel lnf;
+    juce::ComboBox presetBox;
+    qel::ui::MeterComponent meter;
+    juce::MidiKeyboardComponent keyboard;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TilvarEditor)
+};

@@ -1,0 +1,120 @@
+// The level meter's geometry, its ballistics on each polling tick and the
+// colour its bar is painted in.
+#include "kit/ui/MeterComponent.h"
+#include "support/UiTestSupport.h"
+
+namespace
+{
+using qel::ui::MeterComponent;
+
+TEST (MeterComponentTest, GeometryPutsTheCaptionBelowAndTheBarOnTheTrackBottom)
+{
+    struct Case
+    {
+        int width, height;
+        float level;
+        juce::Rectangle<float> caption, track, bar;
+    };
+    const Case cases[] {
+        { 52, 44, 1.0f, { 0, 29, 52, 15 }, { 2, 2, 48, 25 }, { 2, 2, 48, 25 } },
+        { 52, 44, 0.5f, { 0, 29, 52, 15 }, { 2, 2, 48, 25 }, { 2, 14.5f, 48, 12.5f } },
+        { 52, 44, 0.0f, { 0, 29, 52, 15 }, { 2, 2, 48, 25 }, { 2, 27, 48, 0 } },
+        { 52, 10, 1.0f, { 0, 0, 52, 10 }, { 2, 2, 48, 0 }, { 2, 2, 48, 0 } },
+        { 52, 20, 1.0f, { 0, 5, 52, 15 }, { 2, 2, 48, 1 }, { 2, 2, 48, 1 } },
+        { 3, 44, 1.0f, { 0, 29, 3, 15 }, { 2, 2, 0, 25 }, { 2, 2, 0, 25 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto meter = qel::ui::meterGeometry (c.width, c.height, c.level);
+        const auto where = ::testing::Message() << c.width << "x" << c.height << " at level " << c.level;
+        EXPECT_EQ (meter.caption, c.caption) << where;
+        EXPECT_EQ (meter.track, c.track) << where;
+        EXPECT_EQ (meter.bar, c.bar) << where;
+    }
+}
+
+TEST (MeterComponentTest, OneTickJumpsToTheModesTargetAndPaintsItsColour)
+{
+    const auto& theme = qel::ui::mutableTheme();
+    struct Case
+    {
+        int mode;
+        float spareLevel, outputPeak, spareAmount;
+        float level;
+        juce::Colour bar;
+    };
+    // Each case fills the fields it does not read with values that would show.
+    const Case cases[] {
+        { 1, 0.0f, 1.0f, 0.0f, 1.0f, theme.danger },
+        { 1, 1.0f, 0.5f, 18.0f, 0.899657f, theme.accent },
+        { 1, 1.0f, 0.001f, 18.0f, 0.0f, theme.track },
+        { 1, 1.0f, 0.0001f, 18.0f, 0.0f, theme.track },
+        { 1, 1.0f, 0.0f, 18.0f, 0.0f, theme.track },
+        { 1, 1.0f, -0.5f, 18.0f, 0.0f, theme.track },
+        { 1, 0.0f, 4.0f, 0.0f, 1.0f, theme.danger },
+        { 0, 0.5f, 1.0f, 18.0f, 0.899657f, theme.teal },
+        { 0, 1.0f, 0.0f, 0.0f, 1.0f, theme.danger },
+        { 2, 1.0f, 1.0f, 9.0f, 0.5f, theme.accentDeep },
+        { 2, 1.0f, 1.0f, 18.0f, 1.0f, theme.accentDeep },
+        { 2, 1.0f, 1.0f, 36.0f, 1.0f, theme.accentDeep },
+        { 2, 1.0f, 1.0f, -3.0f, 0.0f, theme.track },
+        { 7, 1.0f, 0.5f, 18.0f, 0.899657f, theme.accent },
+    };
+
+    for (const auto& c : cases)
+    {
+        qel::MeterLevels levels;
+        levels.spareLevel = c.spareLevel;
+        levels.outputPeak = c.outputPeak;
+        levels.spareAmount = c.spareAmount;
+        MeterComponent meter (levels, c.mode, "OUT");
+        meter.setSize (52, 44);
+        meter.tick();
+
+        const auto where = ::testing::Message() << "mode " << c.mode << " reading " << c.spareLevel << " / "
+                                                << c.outputPeak << " / " << c.spareAmount;
+        EXPECT_NEAR (meter.getLevel(), c.level, 1e-5f) << where;
+        // Just above the track's bottom edge at y 27: bar whenever it shows at all.
+        EXPECT_EQ (qeltest::renderOf (meter).getPixelAt (26, 25), c.bar) << where;
+    }
+}
+
+TEST (MeterComponentTest, FallsByAFifthOfTheGapPerTickAndShrinksTheBar)
+{
+    qel::MeterLevels levels;
+    levels.outputPeak = 1.0f;
+    MeterComponent meter (levels, 1, "OUT");
+    meter.setSize (52, 44);
+    meter.tick();
+    ASSERT_FLOAT_EQ (meter.getLevel(), 1.0f);
+
+    levels.outputPeak = 0.0f;
+    const float expected[] { 0.8f, 0.64f, 0.512f };
+    for (auto level : expected)
+    {
+        meter.tick();
+        EXPECT_NEAR (meter.getLevel(), level, 1e-6f);
+    }
+
+    // 0.512 of the 25-pixel track: the bar's top is at 27 - 12.8 = 14.2.
+    const auto image = qeltest::renderOf (meter);
+    EXPECT_EQ (image.getPixelAt (26, 13), qel::ui::mutableTheme().track);
+    EXPECT_EQ (image.getPixelAt (26, 15), qel::ui::mutableTheme().accent);
+}
+
+TEST (MeterComponentTest, TenPixelsHighShowsOnlyTheCaption)
+{
+    qel::MeterLevels levels;
+    levels.outputPeak = 1.0f;
+    MeterComponent meter (levels, 1, "OUT");
+    meter.setSize (52, 10);
+    meter.tick();
+
+    // Track and bar have no height, so nothing of the danger colour shows.
+    const auto image = qeltest::renderOf (meter);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ASSERT_NE (image.getPixelAt (x, y), qel::ui::mutableTheme().danger) << x << "," << y;
+}
+} // namespace

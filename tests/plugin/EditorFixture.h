@@ -1,0 +1,72 @@
+// Opens a TilvarEditor on a real processor the way a host does, and finds
+// its children by their place in the editor's stacking order.
+#pragma once
+
+#include "kit/ui/LabeledKnob.h"
+#include "plugin/PluginEditor.h"
+#include "support/ProcessorFixture.h"
+#include "support/UiTestSupport.h"
+#include "support/XErrors.h"
+
+namespace qeltest
+{
+// Closes an editor as a host's wrapper does: tell the processor first.
+struct EditorCloser
+{
+    void operator() (juce::AudioProcessorEditor* editor) const
+    {
+        editor->processor.editorBeingDeleted (editor);
+        delete editor;
+    }
+};
+
+using EditorPtr = std::unique_ptr<juce::AudioProcessorEditor, EditorCloser>;
+
+inline EditorPtr openEditor (TilvarProcessor& processor)
+{
+    return EditorPtr (processor.createEditorIfNeeded());
+}
+
+class EditorTest : public ::testing::Test
+{
+protected:
+    static constexpr int numControls = 11;
+
+    // Bottom to top: the controls in table order, presets, meter, keyboard.
+    void open()
+    {
+        editor = openEditor (processor);
+        tilvarEditor = dynamic_cast<TilvarEditor*> (editor.get());
+        ASSERT_NE (tilvarEditor, nullptr);
+        ASSERT_EQ (editor->getNumChildComponents(), numControls + 3);
+
+        for (int i = 0; i < numControls; ++i)
+        {
+            knobs[i] = dynamic_cast<qel::ui::LabeledKnob*> (editor->getChildComponent (i));
+            ASSERT_NE (knobs[i], nullptr) << "child " << i;
+        }
+        presets = dynamic_cast<juce::ComboBox*> (editor->getChildComponent (numControls));
+        meter = dynamic_cast<qel::ui::MeterComponent*> (editor->getChildComponent (numControls + 1));
+        keyboard = dynamic_cast<juce::MidiKeyboardComponent*> (editor->getChildComponent (numControls + 2));
+        ASSERT_NE (presets, nullptr);
+        ASSERT_NE (meter, nullptr);
+        ASSERT_NE (keyboard, nullptr);
+    }
+
+    // In a window of its own, as a host shows it.
+    void showOnScreen()
+    {
+        ignoreXErrors();
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+
+    TilvarProcessor processor;
+    EditorPtr editor;
+    TilvarEditor* tilvarEditor = nullptr;
+    qel::ui::LabeledKnob* knobs[numControls] {};
+    juce::ComboBox* presets = nullptr;
+    qel::ui::MeterComponent* meter = nullptr;
+    juce::MidiKeyboardComponent* keyboard = nullptr;
+};
+} // namespace qeltest
