@@ -17,7 +17,8 @@ struct Region
 };
 
 constexpr Region regions[] {
-    { "VA", 0.0f, 0.0f }, { "FM", 0.3333f, 0.0f }, { "WT", 0.6667f, 0.0f }, { "ADD", 1.0f, 0.0f }, { "default", 0.2f, 0.3f },
+    { "VA", 0.0f, 0.0f },           { "FM", 1.0f / 3.0f, 0.0f }, { "WT", 2.0f / 3.0f, 0.0f },
+    { "ADD", 1.0f, 0.0f },          { "FM+WT", 0.5f, 0.0f },     { "default", 0.2f, 0.3f },
 };
 
 template <typename Voice>

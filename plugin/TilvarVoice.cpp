@@ -111,45 +111,59 @@ void TilvarVoice::renderEngines (const EngineIncrements& increments, float tilva
 
 // Everything that does not depend on the previous output sample is computed
 // span by span: phases first, then their sines in one vectorised pass. The
-// phases of all engines advance together in one loop, so their independent
+// free-running phases advance together in one loop, so their independent
 // additions overlap. An engine that the blend gives no weight anywhere in the
 // span only advances its phases, landing exactly where rendering it would have.
 void TilvarVoice::renderEngineChunk (const EngineIncrements& increments, float tilvar, float motionDepth, float* out,
                                      int n) noexcept
 {
     using qel::syn::advancedPhase;
+    constexpr int numPartials = 4;
 
-    double arguments[chunkSize], sines[chunkSize];
-    double lfo[chunkSize], carrier[chunkSize], modulator[chunkSize], partials[4][chunkSize];
+    double arguments[numPartials * chunkSize], sines[numPartials * chunkSize];
+    double lfo[chunkSize], carrier[chunkSize], modulator[chunkSize];
+    double partials[numPartials * chunkSize]; // sample-major: partial k of sample j at j * 4 + k
     float positions[chunkSize];
     float engines[EngineBlend::numEngines][chunkSize];
     bool used[EngineBlend::numEngines] {};
 
-    auto sinesOf = [&] (const double* phaseSpan)
+    auto sinesOf = [&] (const double* phaseSpan, int count)
     {
-        for (int j = 0; j < n; ++j)
-            arguments[j] = twoPi * phaseSpan[j];
-        qel::syn::fastSines (arguments, sines, n);
+        for (int i = 0; i < count; ++i)
+            arguments[i] = twoPi * phaseSpan[i];
+        qel::syn::fastSines (arguments, sines, count);
     };
 
-    qel::syn::stepPhases (lfoPhase, increments.lfo, lfo, n);
-    sinesOf (lfo);
-    for (int j = 0; j < n; ++j)
     {
-        positions[j] = EngineBlend::position ((float) sines[j] * motionDepth + tilvar);
-        EngineBlend::markUsed (positions[j], used);
-    }
-
-    {
-        const bool skipVa = ! used[EngineBlend::va], skipWt = ! used[EngineBlend::wt];
-        double c = fmPhase[0], m = fmPhase[1], o1 = osc1.phase, o2 = osc2.phase, w = wtOsc.phase;
-        double a[4] { addPhase[0], addPhase[1], addPhase[2], addPhase[3] };
+        double l = lfoPhase, c = fmPhase[0], m = fmPhase[1];
+        double p[numPartials] { addPhase[0], addPhase[1], addPhase[2], addPhase[3] };
         for (int j = 0; j < n; ++j)
         {
+            lfo[j] = l = advancedPhase (l, increments.lfo);
             carrier[j] = c = advancedPhase (c, increments.fmCarrier);
             modulator[j] = m = advancedPhase (m, increments.fmModulator);
-            for (int k = 0; k < 4; ++k)
-                partials[k][j] = a[k] = advancedPhase (a[k], increments.partials[k]);
+            for (int k = 0; k < numPartials; ++k)
+                partials[j * numPartials + k] = p[k] = advancedPhase (p[k], increments.partials[k]);
+        }
+        lfoPhase = l;
+        fmPhase[0] = c;
+        fmPhase[1] = m;
+        std::copy (p, p + numPartials, addPhase);
+    }
+
+    sinesOf (lfo, n);
+    for (int j = 0; j < n; ++j)
+        positions[j] = EngineBlend::position ((float) sines[j] * motionDepth + tilvar);
+    const auto range = EngineBlend::rangeOf (positions, n);
+    EngineBlend::markUsed (range, used);
+
+    // The oscillators the span does not hear skip ahead in one loop, so their
+    // additions overlap too.
+    {
+        const bool skipVa = ! used[EngineBlend::va], skipWt = ! used[EngineBlend::wt];
+        double o1 = osc1.phase, o2 = osc2.phase, w = wtOsc.phase;
+        for (int j = 0; j < n; ++j)
+        {
             if (skipVa)
             {
                 o1 = advancedPhase (o1, osc1.increment);
@@ -158,64 +172,49 @@ void TilvarVoice::renderEngineChunk (const EngineIncrements& increments, float t
             if (skipWt)
                 w = advancedPhase (w, wtOsc.increment);
         }
-        fmPhase[0] = c;
-        fmPhase[1] = m;
-        std::copy (a, a + 4, addPhase);
         if (skipVa)
             osc1.phase = o1, osc2.phase = o2;
         if (skipWt)
             wtOsc.phase = w;
     }
 
+    std::fill_n (&engines[0][0], EngineBlend::numEngines * chunkSize, 0.0f);
+
     if (used[EngineBlend::va])
     {
+        float a[chunkSize], b[chunkSize];
+        osc1.process (a, n);
+        osc2.process (b, n);
         for (int j = 0; j < n; ++j)
-        {
-            const auto a = osc1.next();
-            const auto b = osc2.next();
-            engines[EngineBlend::va][j] = (a + b) * 0.5f;
-        }
-    }
-    else
-    {
-        std::fill_n (engines[EngineBlend::va], n, 0.0f);
+            engines[EngineBlend::va][j] = (a[j] + b[j]) * 0.5f;
     }
 
     if (used[EngineBlend::fm])
     {
-        sinesOf (modulator);
+        sinesOf (modulator, n);
         for (int j = 0; j < n; ++j)
             arguments[j] = twoPi * carrier[j] + fmIndex * sines[j];
         qel::syn::fastSines (arguments, sines, n);
         for (int j = 0; j < n; ++j)
             engines[EngineBlend::fm][j] = (float) sines[j];
     }
-    else
-    {
-        std::fill_n (engines[EngineBlend::fm], n, 0.0f);
-    }
 
     if (used[EngineBlend::wt])
         wtOsc.process (engines[EngineBlend::wt], n);
-    else
-        std::fill_n (engines[EngineBlend::wt], n, 0.0f);
 
-    std::fill_n (engines[EngineBlend::add], n, 0.0f);
     if (used[EngineBlend::add])
     {
-        for (int k = 0; k < 4; ++k)
+        sinesOf (partials, numPartials * n);
+        for (int j = 0; j < n; ++j)
         {
-            sinesOf (partials[k]);
-            for (int j = 0; j < n; ++j)
-                engines[EngineBlend::add][j] += partialGains[k] * (float) sines[j];
+            const double* s = sines + j * numPartials;
+            engines[EngineBlend::add][j] = partialGains[0] * (float) s[0] + partialGains[1] * (float) s[1]
+                                         + partialGains[2] * (float) s[2] + partialGains[3] * (float) s[3];
         }
     }
 
-    for (int j = 0; j < n; ++j)
-    {
-        const float sample[EngineBlend::numEngines] { engines[0][j], engines[1][j], engines[2][j], engines[3][j] };
-        out[j] = EngineBlend::mix (positions[j], sample);
-    }
+    const float* const engineSpans[EngineBlend::numEngines] { engines[0], engines[1], engines[2], engines[3] };
+    EngineBlend::mixSpan (positions, range, engineSpans, out, n);
 }
 
 void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)

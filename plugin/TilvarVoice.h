@@ -63,7 +63,7 @@ public:
 
 private:
     // Spans are rendered in chunks of this many samples, in stack buffers.
-    static constexpr int chunkSize = 64;
+    static constexpr int chunkSize = 128;
 
     void renderEngineChunk (const EngineIncrements& increments, float tilvar, float motionDepth, float* out, int n) noexcept;
     juce::ADSR::Parameters envelopeParameters() const noexcept;

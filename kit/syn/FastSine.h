@@ -1,4 +1,4 @@
-// A double-precision sine from a polynomial: within 1e-14 of the library
+// A double-precision sine from a polynomial: within 1e-11 of the library
 // sine for the arguments the voices use (|x| below a few thousand), branch
 // free, so whole spans of arguments vectorise.
 #pragma once
@@ -27,11 +27,10 @@ inline double fastSin (double x) noexcept
     const double towardsPi = (std::copysign (piHigh, r) - r) + std::copysign (piLow, r);
     r = std::abs (r) > halfPi ? towardsPi : r;
 
-    // Taylor series to r^19: the first omitted term is below 3e-16 at π/2.
+    // Taylor series to r^15: the first omitted term is below 7e-12 at π/2,
+    // a hundred thousand times finer than a float's resolution.
     const double r2 = r * r;
-    double p = -1.0 / 121645100408832000.0;   // -1/19!
-    p = p * r2 + 1.0 / 355687428096000.0;      //  1/17!
-    p = p * r2 - 1.0 / 1307674368000.0;        // -1/15!
+    double p = -1.0 / 1307674368000.0;         // -1/15!
     p = p * r2 + 1.0 / 6227020800.0;           //  1/13!
     p = p * r2 - 1.0 / 39916800.0;             // -1/11!
     p = p * r2 + 1.0 / 362880.0;               //  1/9!

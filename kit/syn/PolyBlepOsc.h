@@ -53,7 +53,37 @@ struct PolyBlepOsc
     float next() noexcept
     {
         const double t = phase;
-        const double dt = increment;
+
+        // One subtraction only: increments of 1 or more are outside the range
+        // the voice ever sets.
+        phase = advancedPhase (t, increment);
+
+        return valueAt (t, increment);
+    }
+
+    // n successive samples of next(). The phases are stepped first and the
+    // waveform computed from them afterwards, so the sample computations do
+    // not wait on one another.
+    void process (float* out, int n) noexcept
+    {
+        constexpr int span = 64;
+        double phases[span];
+        for (int start = 0; start < n; start += span)
+        {
+            const int count = n - start < span ? n - start : span;
+            for (int i = 0; i < count; ++i)
+            {
+                phases[i] = phase;
+                phase = advancedPhase (phase, increment);
+            }
+            for (int i = 0; i < count; ++i)
+                out[start + i] = valueAt (phases[i], increment);
+        }
+    }
+
+    // The waveform's sample at phase t for increment dt.
+    float valueAt (double t, double dt) const noexcept
+    {
         double y;
 
         if (waveform == Triangle)
@@ -82,10 +112,6 @@ struct PolyBlepOsc
         {
             y = std::sin (twoPi * t);
         }
-
-        // One subtraction only: increments of 1 or more are outside the range
-        // the voice ever sets.
-        phase = advancedPhase (t, dt);
 
         return (float) y;
     }

@@ -107,7 +107,8 @@ struct WavetableOsc
             const int whole = (int) x;
             const int i0 = whole & WavetableSet::indexMask;
             const int i1 = (whole + 1) & WavetableSet::indexMask;
-            const float fraction = (float) (x - std::floor (x));
+            // The phase is never negative, so the whole part is the floor.
+            const float fraction = (float) (x - (double) whole);
 
             const float firstValue = first[i0] + (first[i1] - first[i0]) * fraction;
             const float secondValue = second[i0] + (second[i1] - second[i0]) * fraction;
