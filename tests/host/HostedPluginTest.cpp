@@ -156,6 +156,72 @@ TEST_F (HostedTilvar, OffersTheFourFactoryPresetsAsPrograms)
 {
     EXPECT_EQ (report.programs.joinIntoString (" | ").toStdString(), "VA Start | FM Zone | Slow Traveler | Organ End");
     EXPECT_EQ (report.currentProgram, 0);
+
+    EXPECT_EQ (session->findProgram ("Slow Traveler"), 2);
+    EXPECT_EQ (session->findProgram ("organ end"), 3);
+    EXPECT_EQ (session->findProgram ("Organ"), -1);
+}
+
+TEST_F (HostedTilvar, SetParameterLandsTheValueInTheParametersOwnUnit)
+{
+    struct Setting
+    {
+        const char* id;
+        float value;
+    };
+
+    // Values off the defaults, across linear, skewed and negative ranges.
+    const Setting settings[] {
+        { "cutoff", 1200.0f }, { "attack", 0.25f }, { "release", 3.5f }, { "volume", -12.0f },
+        { "tilvar", 0.75f },   { "rate", 2.0f },    { "reso", 0.6f },
+    };
+
+    session->restoreState (freshState);
+
+    for (const auto& [id, value] : settings)
+        ASSERT_TRUE (session->setParameter (id, value)) << id;
+
+    // The plug-in's own chunk stores every value in its own unit.
+    const auto chunk = session->componentState();
+    const auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+
+    for (const auto& [id, value] : settings)
+    {
+        const auto child = tree.getChildWithProperty ("id", id);
+        ASSERT_TRUE (child.isValid()) << id;
+        EXPECT_NEAR ((float) child["value"], value, 1.0e-4f * std::abs (value)) << id;
+    }
+
+    EXPECT_FALSE (session->setParameter ("brightness", 0.5f));
+    session->restoreState (freshState);
+}
+
+TEST_F (HostedTilvar, MonoOutputRendersIntoOneChannelAndSurroundIsRefused)
+{
+    const int blockSize = 512;
+    ASSERT_TRUE (session->setOutputChannels (1));
+    session->prepare (48000.0, blockSize);
+    EXPECT_EQ (session->numBufferChannels(), 1);
+
+    juce::AudioBuffer<float> block (1, blockSize);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    float peak = 0.0f;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        block.clear();
+        session->process (block, midi);
+        midi.clear();
+        peak = std::max (peak, block.getMagnitude (0, 0, blockSize));
+    }
+
+    session->release();
+    EXPECT_GT (peak, 0.01f) << "a note through the mono output stayed silent";
+
+    EXPECT_FALSE (session->setOutputChannels (6));
+    ASSERT_TRUE (session->setOutputChannels (2));
+    EXPECT_EQ (session->numBufferChannels(), 2);
 }
 
 TEST_F (HostedTilvar, ProgramChangeAppliesExactlyThePresetsValuesOnTopOfTheCurrentOnes)
@@ -186,8 +252,7 @@ TEST_F (HostedTilvar, ProgramChangeAppliesExactlyThePresetsValuesOnTopOfTheCurre
 
     for (const auto& step : steps)
     {
-        session->plugin().setCurrentProgram (step.program);
-        session->refreshParameters();
+        session->selectProgram (step.program);
         EXPECT_EQ (session->plugin().getCurrentProgram(), step.program);
 
         for (int i = 0; i < numOwnParameters; ++i)

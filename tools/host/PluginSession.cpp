@@ -1,5 +1,7 @@
-// Loads a VST3 bundle through JUCE's VST3PluginFormat and drives the instance.
+// Loads a plug-in through JUCE's VST3 or LV2 hosting and drives the instance.
 #include "tools/host/PluginSession.h"
+
+#include <cstdio>
 
 namespace qel::host
 {
@@ -8,6 +10,16 @@ namespace
 // Before prepare, JUCE needs some rate and block size to create the instance with.
 constexpr double loadSampleRate = 44100.0;
 constexpr int loadBlockSize = 512;
+
+// Folders beyond JUCE's own LV2 defaults (~/.lv2, /usr/lib/lv2, /usr/local/lib/lv2):
+// the user's LV2_PATH and Debian's multiarch folder.
+juce::FileSearchPath extraLv2Folders()
+{
+    juce::FileSearchPath folders (juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {}).replaceCharacter (':', ';'));
+    folders.add (juce::File ("/usr/lib/x86_64-linux-gnu/lv2"));
+    folders.removeNonExistentPaths();
+    return folders;
+}
 } // namespace
 
 std::unique_ptr<PluginSession> PluginSession::open (const juce::File& bundle, juce::String& error)
@@ -18,27 +30,43 @@ std::unique_ptr<PluginSession> PluginSession::open (const juce::File& bundle, ju
         return nullptr;
     }
 
-    juce::VST3PluginFormat format;
+    return openWith (std::make_unique<juce::VST3PluginFormat>(), bundle.getFullPathName(), error);
+}
+
+std::unique_ptr<PluginSession> PluginSession::openLv2 (const juce::String& uri, juce::String& error)
+{
+    auto format = std::make_unique<juce::LV2PluginFormat>();
+
+    if (const auto folders = extraLv2Folders(); folders.getNumPaths() > 0)
+        format->searchPathsForPlugins (folders, true, false);
+
+    return openWith (std::move (format), uri, error);
+}
+
+std::unique_ptr<PluginSession> PluginSession::openWith (std::unique_ptr<juce::AudioPluginFormat> format,
+                                                        const juce::String& fileOrIdentifier, juce::String& error)
+{
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format->findAllTypesForFile (types, fileOrIdentifier);
 
     if (types.isEmpty())
     {
-        error = "no VST3 plug-in found in " + bundle.getFullPathName();
+        error = "no " + format->getName() + " plug-in found at " + fileOrIdentifier;
         return nullptr;
     }
 
-    auto instance = format.createInstanceFromDescription (*types.getFirst(), loadSampleRate, loadBlockSize, error);
+    auto instance = format->createInstanceFromDescription (*types.getFirst(), loadSampleRate, loadBlockSize, error);
 
     if (instance == nullptr)
         return nullptr;
 
-    return std::unique_ptr<PluginSession> (new PluginSession (std::move (instance), *types.getFirst()));
+    return std::unique_ptr<PluginSession> (new PluginSession (std::move (format), std::move (instance), *types.getFirst()));
 }
 
-PluginSession::PluginSession (std::unique_ptr<juce::AudioPluginInstance> instanceToOwn,
+PluginSession::PluginSession (std::unique_ptr<juce::AudioPluginFormat> formatToOwn,
+                              std::unique_ptr<juce::AudioPluginInstance> instanceToOwn,
                               juce::PluginDescription description)
-    : instance (std::move (instanceToOwn)), pluginDescription (std::move (description))
+    : format (std::move (formatToOwn)), instance (std::move (instanceToOwn)), pluginDescription (std::move (description))
 {
 }
 
@@ -61,6 +89,72 @@ void PluginSession::release()
 
     instance->releaseResources();
     prepared = false;
+}
+
+bool PluginSession::setOutputChannels (int numChannels)
+{
+    jassert (! isPrepared());
+    auto layout = instance->getBusesLayout();
+
+    if (layout.outputBuses.isEmpty())
+        return false;
+
+    layout.getChannelSet (false, 0) = juce::AudioChannelSet::canonicalChannelSet (numChannels);
+    return instance->setBusesLayout (layout);
+}
+
+int PluginSession::numBufferChannels() const
+{
+    return juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+}
+
+void PluginSession::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    jassert (isPrepared() && buffer.getNumChannels() >= numBufferChannels());
+    instance->processBlock (buffer, midi);
+}
+
+juce::AudioProcessorParameter* PluginSession::findParameter (const juce::String& id) const
+{
+    // JUCE's VST3 wrapper publishes a parameter under the 31-bit hash of its
+    // string ID; other formats keep the ID itself.
+    const juce::String vst3Id ((juce::uint32) id.hashCode() & 0x7fffffffu);
+
+    for (auto* parameter : instance->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (hosted->getParameterID() == id || hosted->getParameterID() == vst3Id)
+                return parameter;
+
+    return nullptr;
+}
+
+bool PluginSession::setParameter (const juce::String& id, float value)
+{
+    auto* parameter = findParameter (id);
+
+    if (parameter == nullptr)
+        return false;
+
+    // Nine significant digits carry any float through the text exactly.
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.9g", (double) value);
+    parameter->setValueNotifyingHost (parameter->getValueForText (text));
+    return true;
+}
+
+int PluginSession::findProgram (const juce::String& name) const
+{
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        if (instance->getProgramName (i).equalsIgnoreCase (name))
+            return i;
+
+    return -1;
+}
+
+void PluginSession::selectProgram (int index)
+{
+    instance->setCurrentProgram (index);
+    refreshParameters();
 }
 
 juce::MemoryBlock PluginSession::saveState()

@@ -1,5 +1,6 @@
-// One plug-in instance loaded from a VST3 bundle through JUCE's hosting, with
-// the few things a host does to it: prepare, save and restore state.
+// One plug-in instance loaded through JUCE's hosting (a VST3 bundle or an LV2
+// URI), with the things a host does to it: choose the output layout, prepare,
+// set parameters and programs, play blocks, save and restore state.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,18 +12,43 @@ namespace qel::host
 class PluginSession
 {
 public:
-    // Loads the first plug-in class of the bundle. On failure returns null and
-    // says why in `error`. Needs JUCE's message manager on the calling thread.
+    // Loads the first plug-in class of a VST3 bundle. On failure returns null
+    // and says why in `error`. Needs JUCE's message manager on the calling thread.
     static std::unique_ptr<PluginSession> open (const juce::File& bundle, juce::String& error);
+
+    // Loads an installed LV2 plug-in by its URI, searching LV2_PATH and the
+    // system's LV2 folders.
+    static std::unique_ptr<PluginSession> openLv2 (const juce::String& uri, juce::String& error);
 
     ~PluginSession();
 
     juce::AudioPluginInstance& plugin() noexcept { return *instance; }
     const juce::PluginDescription& description() const noexcept { return pluginDescription; }
 
+    // Switches the main output to `numChannels` channels (1 mono, 2 stereo).
+    // Only while unprepared; false when the plug-in refuses the layout.
+    bool setOutputChannels (int numChannels);
+
     void prepare (double sampleRate, int blockSize);
     void release();
     bool isPrepared() const noexcept { return prepared; }
+
+    // Channels of the buffer that process() expects: inputs and outputs share it.
+    int numBufferChannels() const;
+
+    // Renders one block in place; `midi` holds the block's events. Only while prepared.
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    // The parameter with this string ID, or null.
+    juce::AudioProcessorParameter* findParameter (const juce::String& id) const;
+
+    // Sets a parameter to a value in its own unit (Hz, seconds, dB...), the way
+    // a user types the bare number into the host. False for an unknown ID.
+    bool setParameter (const juce::String& id, float value);
+
+    // The index of the program with this name (case ignored), or -1.
+    int findProgram (const juce::String& name) const;
+    void selectProgram (int index);
 
     // The host's state: the plug-in's component and controller chunks together.
     juce::MemoryBlock saveState();
@@ -38,8 +64,14 @@ public:
     void refreshParameters();
 
 private:
-    PluginSession (std::unique_ptr<juce::AudioPluginInstance> instance, juce::PluginDescription description);
+    PluginSession (std::unique_ptr<juce::AudioPluginFormat> format, std::unique_ptr<juce::AudioPluginInstance> instance,
+                   juce::PluginDescription description);
 
+    static std::unique_ptr<PluginSession> openWith (std::unique_ptr<juce::AudioPluginFormat> format,
+                                                    const juce::String& fileOrIdentifier, juce::String& error);
+
+    // The format outlives the instance: an LV2 instance shares the format's plug-in world.
+    std::unique_ptr<juce::AudioPluginFormat> format;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::PluginDescription pluginDescription;
     bool prepared = false;

@@ -1,0 +1,37 @@
+// The golden renders played through the built bundle, as a host plays them:
+// the bundle must sound exactly like the processor tested in-process. This
+// path only compares; the fixtures are written by the in-process test alone.
+#include "support/Golden.h"
+#include "tools/host/PluginSession.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace qeltest;
+
+class HostedGoldenRender : public ::testing::TestWithParam<GoldenCase>
+{
+};
+
+TEST_P (HostedGoldenRender, MatchesTheStoredRender)
+{
+    const auto& c = GetParam();
+    juce::String error;
+    auto session = qel::host::PluginSession::open (juce::File (QEL_VST3_BUNDLE_PATH), error);
+    ASSERT_NE (session, nullptr) << error;
+    session->prepare (c.sampleRate, c.blockSize);
+
+    const auto render = renderGolden (
+        c,
+        [&] (const char* id, float value) { ASSERT_TRUE (session->setParameter (id, value)) << "no parameter " << id; },
+        [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) { session->process (block, midi); });
+
+    const auto stored = loadGolden (c);
+    ASSERT_GT (stored.getNumSamples(), 0) << "missing " << goldenFile (c).getFullPathName();
+    EXPECT_LE (maxDifference (render, stored), goldenTolerance) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, HostedGoldenRender, ::testing::ValuesIn (goldenCases()),
+                          [] (const auto& info) { return juce::String (info.param.name).replaceCharacter ('-', '_').toStdString(); });
+} // namespace

@@ -1,0 +1,62 @@
+// Writes a render as a WAV file, all or nothing.
+#include "tools/render/WavFile.h"
+
+namespace qel::render
+{
+WavFile::WavFile (const juce::File& targetFile)
+    : target (targetFile), temporary (targetFile, juce::TemporaryFile::useHiddenFile)
+{
+}
+
+WavFile::~WavFile()
+{
+    writer.reset();
+    temporary.deleteTemporaryFile();
+}
+
+bool WavFile::open (double sampleRate, int numChannels, SampleFormat format, juce::String& error)
+{
+    if (target.isDirectory())
+    {
+        error = "cannot write " + target.getFullPathName() + ": it is a folder";
+        return false;
+    }
+
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+
+    if (! stream->openedOk())
+    {
+        error = "cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage();
+        return false;
+    }
+
+    // JUCE writes 32-bit WAV data as IEEE float.
+    const auto bitsPerSample = format == SampleFormat::float32 ? 32 : 24;
+    writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels,
+                                                          bitsPerSample, {}, 0));
+
+    if (writer == nullptr)
+    {
+        error = "cannot write " + target.getFullPathName() + ": no WAV writer for this rate and channel count";
+        return false;
+    }
+
+    stream.release(); // the writer owns it now
+    return true;
+}
+
+bool WavFile::commit (const juce::AudioBuffer<float>& audio, juce::String& error)
+{
+    jassert (writer != nullptr);
+    const auto written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    writer.reset(); // completes the header and closes the file
+
+    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+    {
+        error = "cannot write " + target.getFullPathName();
+        return false;
+    }
+
+    return true;
+}
+} // namespace qel::render
