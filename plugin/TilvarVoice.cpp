@@ -120,19 +120,14 @@ void TilvarVoice::renderEngineChunk (const EngineIncrements& increments, float t
     using qel::syn::advancedPhase;
     constexpr int numPartials = 4;
 
-    double arguments[numPartials * chunkSize], sines[numPartials * chunkSize];
+    double arguments[chunkSize], sines[numPartials * chunkSize];
     double lfo[chunkSize], carrier[chunkSize], modulator[chunkSize];
     double partials[numPartials * chunkSize]; // sample-major: partial k of sample j at j * 4 + k
     float positions[chunkSize];
     float engines[EngineBlend::numEngines][chunkSize];
     bool used[EngineBlend::numEngines] {};
 
-    auto sinesOf = [&] (const double* phaseSpan, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            arguments[i] = twoPi * phaseSpan[i];
-        qel::syn::fastSines (arguments, sines, count);
-    };
+    auto sinesOf = [&] (const double* phaseSpan, int count) { qel::syn::fastSines (phaseSpan, twoPi, sines, count); };
 
     {
         double l = lfoPhase, c = fmPhase[0], m = fmPhase[1];
@@ -194,7 +189,7 @@ void TilvarVoice::renderEngineChunk (const EngineIncrements& increments, float t
         sinesOf (modulator, n);
         for (int j = 0; j < n; ++j)
             arguments[j] = twoPi * carrier[j] + fmIndex * sines[j];
-        qel::syn::fastSines (arguments, sines, n);
+        qel::syn::fastSines (arguments, 1.0, sines, n);
         for (int j = 0; j < n; ++j)
             engines[EngineBlend::fm][j] = (float) sines[j];
     }

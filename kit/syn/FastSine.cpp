@@ -8,9 +8,9 @@ namespace qel::syn
 #if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__)
 __attribute__ ((target_clones ("avx2", "default")))
 #endif
-void fastSines (const double* x, double* out, int n) noexcept
+void fastSines (const double* x, double scale, double* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        out[i] = fastSin (x[i]);
+        out[i] = fastSin (scale * x[i]);
 }
 } // namespace qel::syn

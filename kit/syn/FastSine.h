@@ -40,7 +40,7 @@ inline double fastSin (double x) noexcept
     return r + r * r2 * p;
 }
 
-// out[i] = fastSin (x[i]) for n values; runs on the widest vector unit the
-// processor offers (chosen at load time).
-void fastSines (const double* x, double* out, int n) noexcept;
+// out[i] = fastSin (scale * x[i]) for n values; runs on the widest vector
+// unit the processor offers (chosen at load time).
+void fastSines (const double* x, double scale, double* out, int n) noexcept;
 } // namespace qel::syn
