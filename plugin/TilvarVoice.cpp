@@ -230,25 +230,28 @@ void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
     auto* left = numChannels > 0 ? outputBuffer.getWritePointer (0, startSample) : nullptr;
     auto* right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
 
-    // Filter and envelope are two independent recursions: run as separate
-    // passes over local spans, each keeps its state in registers.
-    float filtered[chunkSize], envelope[chunkSize];
+    // The filter's state stays in locals for the whole span: its recursion is
+    // the longest chain of the voice, and the envelope and the output writes
+    // run alongside it.
+    float blended[chunkSize];
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
-        renderEngineChunk (increments, tilvar, motionDepth, filtered, n);
-        filter.process (filtered, n);
-        for (int j = 0; j < n; ++j)
-            envelope[j] = adsr.getNextSample();
+        renderEngineChunk (increments, tilvar, motionDepth, blended, n);
 
+        auto s1 = filter.ic1eq, s2 = filter.ic2eq;
         for (int j = 0; j < n; ++j)
         {
-            const auto out = ((filtered[j] * envelope[j]) * velocityGain) * voiceLevel;
+            const auto y = filter.tick (blended[j], s1, s2);
+            const auto e = adsr.getNextSample();
+            const auto out = ((y * e) * velocityGain) * voiceLevel;
             if (left != nullptr)
                 left[start + j] += out;
             if (right != nullptr)
                 right[start + j] += out;
         }
+        filter.ic1eq = s1;
+        filter.ic2eq = s2;
     }
 
     if (! adsr.isActive())
