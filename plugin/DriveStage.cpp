@@ -2,17 +2,97 @@
 #include "plugin/DriveStage.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
 constexpr double ln2 = 0.69314718055994530942;
 constexpr double nearlyEqual = 1e-6;
+
+// exp(x) for x in [-60, 0]: x = k ln 2 + r with |r| <= ln 2 / 2, a Taylor
+// series for exp(r) (first omitted term below 2e-16 relative) and 2^k built
+// straight into the exponent bits. Branch free, so spans vectorise.
+inline double expNonPositive (double x) noexcept
+{
+    constexpr double log2e = 1.4426950408889634;
+    constexpr double ln2High = 0.6931471803691238;
+    constexpr double ln2Low = 1.9082149292705877e-10;
+    constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52
+    constexpr double exponentShift = 4503599627371519.0; // 2^52 + 1023
+
+    x = x < -60.0 ? -60.0 : x;
+    const double k = (x * log2e + roundingShift) - roundingShift;
+    const double r = (x - k * ln2High) - k * ln2Low;
+
+    double p = 1.0 / 479001600.0; // 1/12!
+    p = p * r + 1.0 / 39916800.0;
+    p = p * r + 1.0 / 3628800.0;
+    p = p * r + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+
+    // The low bits of k + 2^52 + 1023 are the biased exponent of 2^k.
+    std::uint64_t bits;
+    const double biased = k + exponentShift;
+    std::memcpy (&bits, &biased, sizeof bits);
+    bits <<= 52;
+    double scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+// log(1 + t) for t in [0, 1], as 2 atanh(s): s = t / (2 + t) below
+// sqrt(2) - 1, and ln 2 + 2 atanh((t - 1) / (t + 3)) above, so |s| <= 0.172
+// and the odd series to s^23 is exact to double precision.
+inline double log1pUnit (double t) noexcept
+{
+    constexpr double splitPoint = 0.41421356237309503;
+    const bool upper = t > splitPoint;
+    const double s = upper ? (t - 1.0) / (t + 3.0) : t / (2.0 + t);
+    const double s2 = s * s;
+
+    double p = 1.0 / 23.0;
+    p = p * s2 + 1.0 / 21.0;
+    p = p * s2 + 1.0 / 19.0;
+    p = p * s2 + 1.0 / 17.0;
+    p = p * s2 + 1.0 / 15.0;
+    p = p * s2 + 1.0 / 13.0;
+    p = p * s2 + 1.0 / 11.0;
+    p = p * s2 + 1.0 / 9.0;
+    p = p * s2 + 1.0 / 7.0;
+    p = p * s2 + 1.0 / 5.0;
+    p = p * s2 + 1.0 / 3.0;
+    const double atanhTwice = 2.0 * (s + s * s2 * p);
+    return upper ? ln2 + atanhTwice : atanhTwice;
+}
+
+inline double logCoshOf (double u) noexcept
+{
+    const double a = std::abs (u);
+    return a + log1pUnit (expNonPositive (-2.0 * a)) - ln2;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
+void logCoshSpan (const double* u, double* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = logCoshOf (u[i]);
+}
 } // namespace
 
 double DriveStage::logCosh (double u) noexcept
 {
-    const auto a = std::abs (u);
-    return a + std::log1p (std::exp (-2.0 * a)) - ln2;
+    return logCoshOf (u);
 }
 
 void DriveStage::settle() noexcept
@@ -24,32 +104,118 @@ void DriveStage::settle() noexcept
     }
 }
 
+bool DriveStage::isSettled() const noexcept
+{
+    return adaaPrevInput[0] == bias && adaaPrevInput[1] == bias;
+}
+
+void DriveStage::skipSilence (juce::SmoothedValue<float>& preGain, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples && preGain.isSmoothing(); ++i)
+        preGain.getNextValue();
+}
+
+void DriveStage::fillGains (juce::SmoothedValue<float>& preGain, Gains& gains, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = preGain.getNextValue();
+        // 1 / tanh(g) only changes while the pre-gain ramps.
+        if (g != lastPreGain)
+        {
+            lastPreGain = g;
+            lastNormalise = (float) (1.0 / std::tanh ((double) g));
+        }
+        gains.preGain[i] = g;
+        gains.normalise[i] = lastNormalise;
+    }
+}
+
+double DriveStage::shape (double u, double integral, int slot, double tanhBias) noexcept
+{
+    const auto previous = adaaPrevInput[slot];
+    const auto delta = u - previous;
+    double shaped;
+    if (std::abs (delta) < nearlyEqual)
+    {
+        // Settled silence sits exactly at the bias, whose tanh is known.
+        const auto middle = (previous + u) * 0.5;
+        shaped = middle == bias ? tanhBias : std::tanh (middle);
+    }
+    else
+    {
+        shaped = (integral - adaaPrevIntegral[slot]) / delta;
+    }
+
+    adaaPrevInput[slot] = u;
+    adaaPrevIntegral[slot] = integral;
+    return shaped;
+}
+
+// One channel with a slot of its own: the inputs and their log(cosh) for the
+// whole span first, then the recursion through the history.
+void DriveStage::shapeChannel (float* samples, const Gains& gains, int n, int slot, double tanhBias) noexcept
+{
+    double inputs[span], integrals[span];
+    for (int i = 0; i < n; ++i)
+        inputs[i] = (double) samples[i] * (double) gains.preGain[i] + bias;
+    logCoshSpan (inputs, integrals, n);
+    for (int i = 0; i < n; ++i)
+        samples[i] = (float) (shape (inputs[i], integrals[i], slot, tanhBias) - tanhBias) * gains.normalise[i];
+}
+
+// More than two channels share the second slot frame by frame, in channel order.
+void DriveStage::shapeFrames (float* const* channels, int numChannels, const Gains& gains, int start, int n,
+                              double tanhBias) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& x = channels[c][start + i];
+            const auto u = (double) x * (double) gains.preGain[i] + bias;
+            x = (float) (shape (u, logCosh (u), c < 1 ? 0 : 1, tanhBias) - tanhBias) * gains.normalise[i];
+        }
+}
+
 void DriveStage::process (juce::AudioBuffer<float>& buffer, juce::SmoothedValue<float>& preGain) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
     const auto tanhBias = std::tanh (bias);
     auto* const* channels = buffer.getArrayOfWritePointers();
+    Gains gains;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += span)
     {
-        const auto g = preGain.getNextValue();
-        const auto normalise = (float) (1.0 / std::tanh ((double) g));
+        const auto n = std::min (span, numSamples - start);
+        fillGains (preGain, gains, n);
 
-        for (int c = 0; c < numChannels; ++c)
+        if (numChannels > 2)
         {
-            const auto slot = c < 1 ? 0 : 1;
-            const auto u = (double) channels[c][i] * (double) g + bias;
-            const auto integral = logCosh (u);
-            const auto delta = u - adaaPrevInput[slot];
+            shapeFrames (channels, numChannels, gains, start, n, tanhBias);
+            continue;
+        }
 
-            const auto shaped = std::abs (delta) < nearlyEqual
-                                    ? std::tanh ((adaaPrevInput[slot] + u) * 0.5)
-                                    : (integral - adaaPrevIntegral[slot]) / delta;
+        if (numChannels == 0)
+            continue;
 
-            channels[c][i] = (float) (shaped - tanhBias) * normalise;
-            adaaPrevInput[slot] = u;
-            adaaPrevIntegral[slot] = integral;
+        // A stereo pair carrying the same signal through the same history
+        // shapes the same way: shape one channel and copy it.
+        const bool twin = numChannels == 2 && adaaPrevInput[0] == adaaPrevInput[1]
+                       && adaaPrevIntegral[0] == adaaPrevIntegral[1]
+                       && std::memcmp (channels[0] + start, channels[1] + start, sizeof (float) * (size_t) n) == 0;
+
+        shapeChannel (channels[0] + start, gains, n, 0, tanhBias);
+
+        if (twin)
+        {
+            std::memcpy (channels[1] + start, channels[0] + start, sizeof (float) * (size_t) n);
+            adaaPrevInput[1] = adaaPrevInput[0];
+            adaaPrevIntegral[1] = adaaPrevIntegral[0];
+        }
+        else if (numChannels == 2)
+        {
+            shapeChannel (channels[1] + start, gains, n, 1, tanhBias);
         }
     }
 }

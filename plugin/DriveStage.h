@@ -9,16 +9,25 @@ struct DriveStage
     // The bias is the float 0.3 widened to double, as the stage was voiced.
     static constexpr double voicedBias = (double) 0.3f;
 
-    // log(cosh(u)) without overflow for any finite u.
+    // log(cosh(u)) without overflow for any finite u, in the form
+    // |u| + log1p(exp(-2|u|)) - log 2, from polynomials that vectorise.
     static double logCosh (double u) noexcept;
 
     // Starts the history settled on silence, so a silent input gives exactly 0
     // from the first sample.
     void settle() noexcept;
 
+    // True while the history rests on silence: a silent block then shapes to
+    // exactly 0 and leaves the history as it is.
+    bool isSettled() const noexcept;
+
     // Shapes channels in place; preGain advances once per sample frame and
     // every channel of a frame shares that value.
     void process (juce::AudioBuffer<float>& buffer, juce::SmoothedValue<float>& preGain) noexcept;
+
+    // What process() does to a silent block while settled, without the
+    // per-sample work: the pre-gain ramp moves on, the samples stay 0.
+    static void skipSilence (juce::SmoothedValue<float>& preGain, int numSamples) noexcept;
 
     // Previous shaped input and its log(cosh), one slot for channel 0 and one
     // shared by channel 1 and any further channel.
@@ -29,4 +38,21 @@ struct DriveStage
     // from the same library tanh as the per-sample path, or settled silence
     // would leave a residue of one ulp instead of exactly 0.
     double bias = voicedBias;
+
+private:
+    static constexpr int span = 256;
+
+    // Per-frame pre-gains and normalisations for up to one span.
+    struct Gains
+    {
+        float preGain[span];
+        float normalise[span];
+    };
+
+    void fillGains (juce::SmoothedValue<float>& preGain, Gains& gains, int n) noexcept;
+    void shapeChannel (float* samples, const Gains& gains, int n, int slot, double tanhBias) noexcept;
+    void shapeFrames (float* const* channels, int numChannels, const Gains& gains, int start, int n, double tanhBias) noexcept;
+    double shape (double u, double integral, int slot, double tanhBias) noexcept;
+
+    float lastPreGain = 0.0f, lastNormalise = 0.0f;
 };

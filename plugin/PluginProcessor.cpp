@@ -34,8 +34,8 @@ TilvarProcessor::TilvarProcessor()
     qel::syn::WavetableSet::instance();
 
     synth.addSound (new TilvarSound());
-    for (int i = 0; i < numVoices; ++i)
-        synth.addVoice (new TilvarVoice (voiceParams));
+    for (auto*& voice : voices)
+        synth.addVoice (voice = new TilvarVoice (voiceParams));
     synth.setNoteStealingEnabled (true);
 
     driveStage.settle();
@@ -130,9 +130,21 @@ void TilvarProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
 
     driveSmoothed.setTargetValue (1.0f + maxDrivePreGain * driveParam->load (std::memory_order_relaxed));
+    gainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (volumeParam->load (std::memory_order_relaxed)));
+
+    // Nothing sounded into a cleared buffer and the drive rests on silence:
+    // every output sample is exactly 0, so only the ramps need to move.
+    if (! takeVoiceOutputFlags() && driveStage.isSettled())
+    {
+        DriveStage::skipSilence (driveSmoothed, numSamples);
+        for (int i = 0; i < numSamples && gainSmoothed.isSmoothing(); ++i)
+            gainSmoothed.getNextValue();
+        levels.outputPeak.store (0.0f, std::memory_order_relaxed);
+        return;
+    }
+
     driveStage.process (buffer, driveSmoothed);
 
-    gainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (volumeParam->load (std::memory_order_relaxed)));
     const auto numGainChannels = juce::jmin (numOut, buffer.getNumChannels());
     auto* const* channels = buffer.getArrayOfWritePointers();
     for (int i = 0; i < numSamples; ++i)
@@ -144,6 +156,14 @@ void TilvarProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto peak = buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f;
     levels.outputPeak.store (peak, std::memory_order_relaxed);
+}
+
+bool TilvarProcessor::takeVoiceOutputFlags() noexcept
+{
+    bool anyOutput = false;
+    for (auto* voice : voices)
+        anyOutput = std::exchange (voice->renderedOutput, false) || anyOutput;
+    return anyOutput;
 }
 
 //==============================================================================

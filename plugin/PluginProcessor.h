@@ -6,7 +6,11 @@
 #include "plugin/DriveStage.h"
 #include "plugin/VoiceParams.h"
 
+#include <array>
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+class TilvarVoice;
 
 class TilvarProcessor : public juce::AudioProcessor
 {
@@ -53,8 +57,16 @@ public:
     std::atomic<float>* volumeParam = nullptr;
     juce::SmoothedValue<float> gainSmoothed { 1.0f };
     qel::MeterLevels levels;
-    int currentProgram = 0;
+    // Written by whichever thread changes programs, read by the editor's timer.
+    std::atomic<int> currentProgram { 0 };
 
 private:
+    // Whether any voice added output since the last call; clears the flags.
+    bool takeVoiceOutputFlags() noexcept;
+
+    // The synthesiser owns the voices; these are for reading their flags
+    // without taking its lock.
+    std::array<TilvarVoice*, numVoices> voices {};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TilvarProcessor)
 };

@@ -29,23 +29,14 @@ struct SvfLowpass
 
     float process (float x) noexcept { return tick (x, ic1eq, ic2eq); }
 
-    // Filters a span in place. The state stays in locals for the whole span,
-    // so the recursion runs in registers.
-    void process (float* samples, int n) noexcept
-    {
-        auto s1 = ic1eq, s2 = ic2eq;
-        for (int i = 0; i < n; ++i)
-            samples[i] = tick (samples[i], s1, s2);
-        ic1eq = s1;
-        ic2eq = s2;
-    }
-
     void clear() noexcept
     {
         ic1eq = 0.0f;
         ic2eq = 0.0f;
     }
 
+    // One step with the state held by the caller, so a span can keep it in
+    // registers.
     float tick (float x, float& s1, float& s2) const noexcept
     {
         const auto d = x - s2;

@@ -120,19 +120,14 @@ void TilvarVoice::renderEngineChunk (const EngineIncrements& increments, float t
     using qel::syn::advancedPhase;
     constexpr int numPartials = 4;
 
-    double arguments[numPartials * chunkSize], sines[numPartials * chunkSize];
+    double arguments[chunkSize], sines[numPartials * chunkSize];
     double lfo[chunkSize], carrier[chunkSize], modulator[chunkSize];
     double partials[numPartials * chunkSize]; // sample-major: partial k of sample j at j * 4 + k
     float positions[chunkSize];
     float engines[EngineBlend::numEngines][chunkSize];
     bool used[EngineBlend::numEngines] {};
 
-    auto sinesOf = [&] (const double* phaseSpan, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            arguments[i] = twoPi * phaseSpan[i];
-        qel::syn::fastSines (arguments, sines, count);
-    };
+    auto sinesOf = [&] (const double* phaseSpan, int count) { qel::syn::fastSines (phaseSpan, twoPi, sines, count); };
 
     {
         double l = lfoPhase, c = fmPhase[0], m = fmPhase[1];
@@ -194,7 +189,7 @@ void TilvarVoice::renderEngineChunk (const EngineIncrements& increments, float t
         sinesOf (modulator, n);
         for (int j = 0; j < n; ++j)
             arguments[j] = twoPi * carrier[j] + fmIndex * sines[j];
-        qel::syn::fastSines (arguments, sines, n);
+        qel::syn::fastSines (arguments, 1.0, sines, n);
         for (int j = 0; j < n; ++j)
             engines[EngineBlend::fm][j] = (float) sines[j];
     }
@@ -235,25 +230,28 @@ void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
     auto* left = numChannels > 0 ? outputBuffer.getWritePointer (0, startSample) : nullptr;
     auto* right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
 
-    // Filter and envelope are two independent recursions: run as separate
-    // passes over local spans, each keeps its state in registers.
-    float filtered[chunkSize], envelope[chunkSize];
+    // The filter's state stays in locals for the whole span: its recursion is
+    // the longest chain of the voice, and the envelope and the output writes
+    // run alongside it.
+    float blended[chunkSize];
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
-        renderEngineChunk (increments, tilvar, motionDepth, filtered, n);
-        filter.process (filtered, n);
-        for (int j = 0; j < n; ++j)
-            envelope[j] = adsr.getNextSample();
+        renderEngineChunk (increments, tilvar, motionDepth, blended, n);
 
+        auto s1 = filter.ic1eq, s2 = filter.ic2eq;
         for (int j = 0; j < n; ++j)
         {
-            const auto out = ((filtered[j] * envelope[j]) * velocityGain) * voiceLevel;
+            const auto y = filter.tick (blended[j], s1, s2);
+            const auto e = adsr.getNextSample();
+            const auto out = ((y * e) * velocityGain) * voiceLevel;
             if (left != nullptr)
                 left[start + j] += out;
             if (right != nullptr)
                 right[start + j] += out;
         }
+        filter.ic1eq = s1;
+        filter.ic2eq = s2;
     }
 
     if (! adsr.isActive())

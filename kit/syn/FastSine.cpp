@@ -1,16 +1,43 @@
-// The span form of fastSin, built for plain x86-64 and, where the processor
-// has it, AVX2; the loader picks one once. Both give bit-identical results:
-// the same operations in the same order, with no fused multiply-adds.
+// The span form of fastSin: one build for plain x86-64 and one for
+// processors with AVX2 and fused multiply-adds, chosen once at run time.
 #include "kit/syn/FastSine.h"
 
 namespace qel::syn
 {
-#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__)
-__attribute__ ((target_clones ("avx2", "default")))
-#endif
-void fastSines (const double* x, double* out, int n) noexcept
+namespace
+{
+void plainSines (const double* x, double scale, double* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        out[i] = fastSin (x[i]);
+        out[i] = fastSin (scale * x[i]);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__ ((target ("avx2,fma"))) void fusedSines (const double* x, double scale, double* out, int n) noexcept
+{
+    const auto fused = [] (double a, double b, double c) { return __builtin_fma (a, b, c); };
+    for (int i = 0; i < n; ++i)
+        out[i] = fastSinWith (scale * x[i], fused);
+}
+
+bool hasFusedVectors() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+#endif
+} // namespace
+
+void fastSines (const double* x, double scale, double* out, int n) noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool fused = hasFusedVectors();
+    if (fused)
+    {
+        fusedSines (x, scale, out, n);
+        return;
+    }
+#endif
+    plainSines (x, scale, out, n);
 }
 } // namespace qel::syn

@@ -7,7 +7,9 @@
 
 namespace qel::syn
 {
-inline double fastSin (double x) noexcept
+// madd (a, b, c) is a * b + c: plain, or fused where the processor has it.
+template <typename MultiplyAdd>
+inline double fastSinWith (double x, MultiplyAdd madd) noexcept
 {
     constexpr double inverseTwoPi = 0.15915494309189535;
     // 2π and π split into the nearest double and its remainder, so the range
@@ -20,8 +22,8 @@ inline double fastSin (double x) noexcept
     // Adding and subtracting 1.5 * 2^52 rounds to the nearest integer.
     constexpr double roundingShift = 6755399441055744.0;
 
-    const double turns = (x * inverseTwoPi + roundingShift) - roundingShift;
-    double r = (x - turns * twoPiHigh) - turns * twoPiLow; // now in [-π, π]
+    const double turns = madd (x, inverseTwoPi, roundingShift) - roundingShift;
+    double r = madd (-turns, twoPiLow, madd (-turns, twoPiHigh, x)); // now in [-π, π]
 
     // sin(r) = sin(±π - r) folds the outer quarters onto [-π/2, π/2].
     const double towardsPi = (std::copysign (piHigh, r) - r) + std::copysign (piLow, r);
@@ -31,16 +33,23 @@ inline double fastSin (double x) noexcept
     // a hundred thousand times finer than a float's resolution.
     const double r2 = r * r;
     double p = -1.0 / 1307674368000.0;         // -1/15!
-    p = p * r2 + 1.0 / 6227020800.0;           //  1/13!
-    p = p * r2 - 1.0 / 39916800.0;             // -1/11!
-    p = p * r2 + 1.0 / 362880.0;               //  1/9!
-    p = p * r2 - 1.0 / 5040.0;                 // -1/7!
-    p = p * r2 + 1.0 / 120.0;                  //  1/5!
-    p = p * r2 - 1.0 / 6.0;                    // -1/3!
-    return r + r * r2 * p;
+    p = madd (p, r2, 1.0 / 6227020800.0);      //  1/13!
+    p = madd (p, r2, -1.0 / 39916800.0);       // -1/11!
+    p = madd (p, r2, 1.0 / 362880.0);          //  1/9!
+    p = madd (p, r2, -1.0 / 5040.0);           // -1/7!
+    p = madd (p, r2, 1.0 / 120.0);             //  1/5!
+    p = madd (p, r2, -1.0 / 6.0);              // -1/3!
+    return madd (r * r2, p, r);
 }
 
-// out[i] = fastSin (x[i]) for n values; runs on the widest vector unit the
-// processor offers (chosen at load time).
-void fastSines (const double* x, double* out, int n) noexcept;
+inline double fastSin (double x) noexcept
+{
+    return fastSinWith (x, [] (double a, double b, double c) { return a * b + c; });
+}
+
+// out[i] = fastSin (scale * x[i]) for n values, on the widest vector unit
+// the processor offers. Where it has fused multiply-adds the polynomial uses
+// them: a result then differs from fastSin's by an ulp of a double at most,
+// far below a float's resolution.
+void fastSines (const double* x, double scale, double* out, int n) noexcept;
 } // namespace qel::syn

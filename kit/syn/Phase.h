@@ -4,9 +4,11 @@
 
 namespace qel::syn
 {
+// Subtracting 0 leaves any value as it is, so this selects the wrap without
+// a branch: a phase that wraps every few dozen samples would mispredict.
 inline double advancedPhase (double phase, double increment) noexcept
 {
     const double advanced = phase + increment;
-    return advanced >= 1.0 ? advanced - 1.0 : advanced;
+    return advanced - (advanced >= 1.0 ? 1.0 : 0.0);
 }
 } // namespace qel::syn

@@ -249,3 +249,21 @@ TEST (AudioBlockTest, PreparingAtTheSameRateKeepsNotesAndANewRateStopsThem)
     EXPECT_FALSE (processor.synth.getVoice (0)->isVoiceActive());
 }
 } // namespace
+
+namespace
+{
+TEST (DriveStageTest, LogCoshMatchesTheLibraryToDoublePrecision)
+{
+    double worst = 0.0, worstAt = 0.0;
+    for (double u = -40.0; u <= 40.0; u += 0.000731)
+    {
+        const auto expected = std::abs (u) + std::log1p (std::exp (-2.0 * std::abs (u))) - std::log (2.0);
+        const auto error = std::abs (DriveStage::logCosh (u) - expected) / std::max (1.0, std::abs (expected));
+        if (error > worst)
+            worst = error, worstAt = u;
+    }
+    EXPECT_LT (worst, 1e-15) << "at u = " << worstAt;
+    EXPECT_NEAR (DriveStage::logCosh (1000.0), 1000.0 - std::log (2.0), 1e-12);
+    EXPECT_EQ (DriveStage::logCosh (0.0), 0.0);
+}
+} // namespace

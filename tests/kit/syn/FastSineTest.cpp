@@ -33,13 +33,13 @@ TEST (FastSineTest, RoundsToTheSameFloatAsTheLibrarySineAlmostEverywhere)
     EXPECT_LT (differing, total / 1000) << differing << " of " << total;
 }
 
-TEST (FastSineTest, SpansGiveExactlyThePerValueResults)
+TEST (FastSineTest, SpansGiveThePerValueResults)
 {
     std::vector<double> x (1001), out (1001);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = -9.0 + 0.0183 * (double) i;
-    qel::syn::fastSines (x.data(), out.data(), (int) x.size());
+    qel::syn::fastSines (x.data(), 6.28318530718, out.data(), (int) x.size());
     for (size_t i = 0; i < x.size(); ++i)
-        ASSERT_EQ (out[i], qel::syn::fastSin (x[i])) << "x " << x[i];
+        ASSERT_NEAR (out[i], qel::syn::fastSin (6.28318530718 * x[i]), 1e-15) << "x " << x[i];
 }
 } // namespace
