@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The benchmarks (not part of the test suite): the voice against its
+# straightforward baseline, whole blocks, the drive stage, the wavetable
+# build, then QEL TILVAR next to Debian's synthv1 in one host process.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+scripts/install-bench-deps.sh
+scripts/build.sh
+
+build_dir="${QEL_BUILD_DIR:-build}"
+"$build_dir/bench/qel_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@"
+"$build_dir/tools/tilvar-peer"
