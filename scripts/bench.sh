@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-scripts/install-bench-deps.sh
+# synthv1-lv2: the peer tilvar-peer measures QEL TILVAR next to.
+scripts/install-deps.sh synthv1-lv2
 scripts/build.sh
 
 build_dir="${QEL_BUILD_DIR:-build}"

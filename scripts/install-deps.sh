@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs every Debian package the build and the tests need, and any
+# further package named on the command line (the benchmarks' peer, say).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   libgl-dev libglu1-mesa-dev
   xvfb xauth fonts-dejavu-core
   lv2-dev liblilv-dev
+  "$@"
 )
 
 sudo_cmd=()

@@ -20,24 +20,23 @@ __attribute__ ((target ("avx2,fma"))) void fusedSines (const double* x, double s
         out[i] = fastSinWith (scale * x[i], fused);
 }
 
-bool hasFusedVectors() noexcept
+using Sines = void (*) (const double*, double, double*, int) noexcept;
+
+Sines sinesForThisProcessor() noexcept
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") ? fusedSines : plainSines;
 }
+
+// Chosen while the library loads, so no audio callback ever waits on it.
+const Sines sines = sinesForThisProcessor();
+#else
+constexpr auto sines = plainSines;
 #endif
 } // namespace
 
 void fastSines (const double* x, double scale, double* out, int n) noexcept
 {
-#if defined(__GNUC__) && defined(__x86_64__)
-    static const bool fused = hasFusedVectors();
-    if (fused)
-    {
-        fusedSines (x, scale, out, n);
-        return;
-    }
-#endif
-    plainSines (x, scale, out, n);
+    sines (x, scale, out, n);
 }
 } // namespace qel::syn

@@ -267,3 +267,36 @@ TEST (DriveStageTest, LogCoshMatchesTheLibraryToDoublePrecision)
     EXPECT_EQ (DriveStage::logCosh (0.0), 0.0);
 }
 } // namespace
+
+namespace
+{
+TEST (DriveStageTest, SkippingSettledSilenceMatchesShapingIt)
+{
+    DriveStage shaped, skipped;
+    shaped.settle();
+    skipped.settle();
+    juce::SmoothedValue<float> shapedGain (1.0f), skippedGain (1.0f);
+    for (auto* gain : { &shapedGain, &skippedGain })
+    {
+        gain->reset (960);
+        gain->setTargetValue (17.0f);
+    }
+
+    auto silence = filled (2, 300, 0.0f);
+    shaped.process (silence, shapedGain);
+    DriveStage::skipSilence (skippedGain, 300);
+    EXPECT_EQ (silence.getMagnitude (0, 300), 0.0f);
+    EXPECT_TRUE (shaped.isSettled());
+
+    auto a = filled (2, 900, 0.0f);
+    for (int i = 0; i < 900; ++i)
+        for (int c = 0; c < 2; ++c)
+            a.setSample (c, i, 0.4f * (float) std::sin (i * 0.031 + c));
+    juce::AudioBuffer<float> b (a);
+    shaped.process (a, shapedGain);
+    skipped.process (b, skippedGain);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 900; ++i)
+            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << ", sample " << i;
+}
+} // namespace

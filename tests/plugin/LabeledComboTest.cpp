@@ -4,6 +4,7 @@
 #include "kit/ui/QelLookAndFeel.h"
 #include "plugin/LabeledCombo.h"
 #include "plugin/PluginEditor.h"
+#include "support/ParameterHost.h"
 #include "support/UiTestSupport.h"
 
 namespace
@@ -52,45 +53,18 @@ TEST (LabeledComboTest, CaptionIsTheFirstChildAndStaysStyledUnderTheEditorsLookA
     parent.setLookAndFeel (nullptr);
 }
 
-// The least processor that can own a parameter state, for parameters the
-// plug-in itself does not have.
-class ParameterHost : public juce::AudioProcessor
+// A choice parameter the plug-in itself does not have, and a float beside it.
+juce::AudioProcessorValueTreeState::ParameterLayout choiceLayout()
 {
-public:
-    ParameterHost() : apvts (*this, nullptr, "PARAMETERS", layout()) {}
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
-    {
-        return { std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "shape", 1 }, "Shape",
-                                                               juce::StringArray { "Saw", "Square", "Sine" }, 1),
-                 std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 }, "Level",
-                                                              juce::NormalisableRange<float> (-24.0f, 6.0f), 0.0f) };
-    }
-
-    const juce::String getName() const override { return "ParameterHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState apvts;
-};
+    return { std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "shape", 1 }, "Shape",
+                                                           juce::StringArray { "Saw", "Square", "Sine" }, 1),
+             std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 }, "Level",
+                                                          juce::NormalisableRange<float> (-24.0f, 6.0f), 0.0f) };
+}
 
 TEST (EditorControlTest, ChoiceCellGetsTheChoicesAsIdsFromOneAndFollowsTheParameter)
 {
-    ParameterHost host;
+    qeltest::ParameterHost host { choiceLayout() };
     auto control = TilvarEditor::makeControl ({ "shape", "SHAPE", true }, host.apvts);
     auto* combo = dynamic_cast<LabeledCombo*> (control.get());
     ASSERT_NE (combo, nullptr);
@@ -119,7 +93,7 @@ TEST (EditorControlTest, ChoiceCellWithoutAChoiceParameterIsShownEmpty)
     // A float parameter, and an ID the state does not hold.
     const char* const paramIds[] { "level", "missing" };
 
-    ParameterHost host;
+    qeltest::ParameterHost host { choiceLayout() };
     for (const auto* paramId : paramIds)
     {
         auto control = TilvarEditor::makeControl ({ paramId, "CHOICE", true }, host.apvts);
@@ -132,7 +106,7 @@ TEST (EditorControlTest, ChoiceCellWithoutAChoiceParameterIsShownEmpty)
 
 TEST (EditorControlTest, ContinuousCellGetsAKnobWithTheParametersRange)
 {
-    ParameterHost host;
+    qeltest::ParameterHost host { choiceLayout() };
     auto control = TilvarEditor::makeControl ({ "level", "LEVEL", false }, host.apvts);
     auto* knob = dynamic_cast<qel::ui::LabeledKnob*> (control.get());
     ASSERT_NE (knob, nullptr);

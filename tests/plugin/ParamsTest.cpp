@@ -1,5 +1,6 @@
 // Parameter layout, value texts and the parsing of typed values.
 #include "plugin/Params.h"
+#include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 
@@ -37,32 +38,9 @@ TEST (ParamsTest, ValueTextsTruncateOrRoundAsEachUnitPrints)
 class ParamsLayoutTest : public ::testing::Test
 {
 protected:
-    struct Holder : juce::AudioProcessor
-    {
-        Holder() : apvts (*this, nullptr, "PARAMETERS", Params::createLayout()) {}
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-
-        juce::AudioProcessorValueTreeState apvts;
-    };
-
     juce::RangedAudioParameter& param (const char* id) { return *holder.apvts.getParameter (id); }
 
-    Holder holder;
+    qeltest::ParameterHost holder { Params::createLayout() };
 };
 
 TEST_F (ParamsLayoutTest, ListsElevenParametersInTableOrderWithTheirDefaultTexts)

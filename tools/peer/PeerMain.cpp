@@ -63,7 +63,7 @@ int main (int argc, char** argv)
 
     auto peer = qel::host::PluginSession::openLv2 (peerUri, error);
     if (peer == nullptr)
-        return fail ("cannot load synthv1 (" + peerUri + "): " + error + "; scripts/install-bench-deps.sh installs it");
+        return fail ("cannot load synthv1 (" + peerUri + "): " + error + "; scripts/install-deps.sh synthv1-lv2 installs it");
 
     std::cout << "8-note chord, " << seconds << " s at " << sampleRate << " Hz in blocks of " << blockSize << std::endl;
     const auto a = measure (*ours, "QEL TILVAR (VST3)");
