@@ -6,7 +6,7 @@
 #include "plugin/PluginEditor.h"
 #include "support/ProcessorFixture.h"
 #include "support/UiTestSupport.h"
-#include "support/XErrors.h"
+#include "tools/x11/XErrors.h"
 
 namespace qeltest
 {
@@ -56,7 +56,7 @@ protected:
     // In a window of its own, as a host shows it.
     void showOnScreen()
     {
-        ignoreXErrors();
+        qel::x11::ignoreXErrors();
         editor->addToDesktop (0);
         editor->setVisible (true);
     }

@@ -1,9 +1,9 @@
 // Installs an X error handler that ignores errors, as hosts do.
-#include "support/XErrors.h"
+#include "tools/x11/XErrors.h"
 
 #include <X11/Xlib.h>
 
-namespace qeltest
+namespace qel::x11
 {
 namespace
 {
@@ -17,4 +17,4 @@ void ignoreXErrors()
 {
     XSetErrorHandler (ignoreError);
 }
-} // namespace qeltest
+} // namespace qel::x11
