@@ -142,10 +142,15 @@ bool PluginSession::setParameter (const juce::String& id, float value)
     return true;
 }
 
-int PluginSession::findProgram (const juce::String& name) const
+int PluginSession::findProgram (const juce::String& indexOrName) const
 {
-    for (int i = 0; i < instance->getNumPrograms(); ++i)
-        if (instance->getProgramName (i).equalsIgnoreCase (name))
+    const auto numPrograms = instance->getNumPrograms();
+
+    if (indexOrName.isNotEmpty() && indexOrName.containsOnly ("0123456789"))
+        return indexOrName.getIntValue() < numPrograms ? indexOrName.getIntValue() : -1;
+
+    for (int i = 0; i < numPrograms; ++i)
+        if (instance->getProgramName (i).equalsIgnoreCase (indexOrName))
             return i;
 
     return -1;

@@ -46,8 +46,9 @@ public:
     // a user types the bare number into the host. False for an unknown ID.
     bool setParameter (const juce::String& id, float value);
 
-    // The index of the program with this name (case ignored), or -1.
-    int findProgram (const juce::String& name) const;
+    // The program given by its index from 0 or by its name (case ignored);
+    // -1 when there is none.
+    int findProgram (const juce::String& indexOrName) const;
     void selectProgram (int index);
 
     // The host's state: the plug-in's component and controller chunks together.

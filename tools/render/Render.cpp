@@ -23,15 +23,6 @@ double wallSeconds()
     return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// A program given by its index from 0 or by its name; -1 when there is none.
-int programIndex (host::PluginSession& session, const juce::String& preset)
-{
-    if (preset.containsOnly ("0123456789"))
-        return preset.getIntValue() < session.plugin().getNumPrograms() ? preset.getIntValue() : -1;
-
-    return session.findProgram (preset);
-}
-
 juce::String programNames (host::PluginSession& session)
 {
     juce::StringArray names;
@@ -60,7 +51,7 @@ bool applySettings (host::PluginSession& session, const RenderOptions& options, 
 {
     if (options.preset.isNotEmpty())
     {
-        const auto index = programIndex (session, options.preset);
+        const auto index = session.findProgram (options.preset);
 
         if (index < 0)
         {

@@ -69,15 +69,6 @@ juce::String parse (const juce::StringArray& args, Options& options)
     return {};
 }
 
-// A program given by its index from 0 or by its name; -1 when there is none.
-int programIndex (qel::host::PluginSession& session, const juce::String& preset)
-{
-    if (preset.containsOnly ("0123456789"))
-        return preset.getIntValue() < session.plugin().getNumPrograms() ? preset.getIntValue() : -1;
-
-    return session.findProgram (preset);
-}
-
 // Writes through a temporary file, so a failed write leaves nothing behind.
 bool writePng (const juce::Image& image, const juce::File& file, juce::String& error)
 {
@@ -142,7 +133,7 @@ int main (int argc, char** argv)
 
     if (options.preset.isNotEmpty())
     {
-        const auto index = programIndex (*session, options.preset);
+        const auto index = session->findProgram (options.preset);
 
         if (index < 0)
             return fail ("unknown preset '" + options.preset + "'", snapshotError);
