@@ -73,7 +73,16 @@ juce::Image toImage (XImage& pixels, const Visual& visual)
 WindowReader::WindowReader()
 {
     XInitThreads();
-    display = XOpenDisplay (nullptr);
+
+    // A virtual display that several snapshots share can refuse a connection
+    // for a moment while it is busy; a few short retries ride that out.
+    constexpr int connectAttempts = 20;
+    for (int attempt = 0; attempt < connectAttempts && display == nullptr; ++attempt)
+    {
+        if (attempt > 0)
+            juce::Thread::sleep (100);
+        display = XOpenDisplay (nullptr);
+    }
 
     if (display == nullptr)
         return;
