@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir="${QEL_BUILD_DIR:-build}"
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+source scripts/ccache-env.sh
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build "$build_dir" -j "$(nproc)"

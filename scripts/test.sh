@@ -11,7 +11,7 @@ scripts/build.sh
 on_virtual_display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 
 sanitize_dir="${QEL_SANITIZE_BUILD_DIR:-build-sanitize}"
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+source scripts/ccache-env.sh
 cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BUILD_BENCHMARKS=OFF
 cmake --build "$sanitize_dir" -j "$(nproc)" --target qel_editor_tests
 ASAN_OPTIONS=detect_leaks=1 on_virtual_display "$sanitize_dir/tests/plugin/qel_editor_tests" --gtest_filter='EditorLifetime*'
