@@ -173,7 +173,10 @@ void TilvarVoice::renderEngineChunk (const EngineIncrements& increments, float t
             wtOsc.phase = w;
     }
 
-    std::fill_n (&engines[0][0], EngineBlend::numEngines * chunkSize, 0.0f);
+    // An unheard engine still reads as silence in a span that changes segment.
+    for (int e = 0; e < EngineBlend::numEngines; ++e)
+        if (! used[e])
+            std::fill_n (engines[e], n, 0.0f);
 
     if (used[EngineBlend::va])
     {
