@@ -1,7 +1,7 @@
 // The baseline voice, sample by sample exactly as the design reads.
 #include "bench/ReferenceVoice.h"
 
-#include "plugin/EngineBlend.h"
+#include "plugin/voice/EngineBlend.h"
 
 #include <cmath>
 

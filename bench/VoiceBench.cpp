@@ -1,7 +1,7 @@
 // One sounding voice per blend region, the product's voice beside the
 // straightforward baseline it was optimised from.
 #include "bench/ReferenceVoice.h"
-#include "plugin/TilvarVoice.h"
+#include "plugin/voice/TilvarVoice.h"
 
 #include <benchmark/benchmark.h>
 

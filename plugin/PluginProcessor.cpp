@@ -3,10 +3,10 @@
 
 #include "kit/syn/WavetableSet.h"
 #include "plugin/Params.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 #include "plugin/Presets.h"
 #include "plugin/StateChunk.h"
-#include "plugin/TilvarVoice.h"
+#include "plugin/voice/TilvarVoice.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "kit/MeterLevels.h"
-#include "plugin/DriveStage.h"
-#include "plugin/VoiceParams.h"
+#include "plugin/voice/DriveStage.h"
+#include "plugin/voice/VoiceParams.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 #include "support/InProcessRender.h"
 #include "support/ProcessorFixture.h"
 
-#include "plugin/TilvarVoice.h"
+#include "plugin/voice/TilvarVoice.h"
 
 #include <cmath>
 

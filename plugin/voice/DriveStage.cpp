@@ -1,5 +1,5 @@
 // Implementation of the antiderivative anti-aliased drive.
-#include "plugin/DriveStage.h"
+#include "plugin/voice/DriveStage.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,8 +4,8 @@
 
 #include "kit/syn/PolyBlepOsc.h"
 #include "kit/syn/WavetableSet.h"
-#include "plugin/SvfLowpass.h"
-#include "plugin/VoiceParams.h"
+#include "plugin/voice/SvfLowpass.h"
+#include "plugin/voice/VoiceParams.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

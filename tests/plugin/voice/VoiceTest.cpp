@@ -1,8 +1,8 @@
 // The voice: note pitch and velocity, engines and blend, envelope, channels.
 #include "support/ProcessorFixture.h"
 
-#include "plugin/EngineBlend.h"
-#include "plugin/TilvarVoice.h"
+#include "plugin/voice/EngineBlend.h"
+#include "plugin/voice/TilvarVoice.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // The voice's note handling and its per-sample engines, blend and filter.
-#include "plugin/TilvarVoice.h"
+#include "plugin/voice/TilvarVoice.h"
 
 #include "kit/syn/FastSine.h"
 #include "kit/syn/Phase.h"
-#include "plugin/EngineBlend.h"
+#include "plugin/voice/EngineBlend.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Editor construction, painting, layout and the repaint timer.
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 
 #include "kit/ui/LabeledKnob.h"
 #include "kit/ui/Theme.h"
-#include "plugin/LabeledCombo.h"
+#include "plugin/editor/LabeledCombo.h"
 #include "plugin/Params.h"
 #include "plugin/Presets.h"
 

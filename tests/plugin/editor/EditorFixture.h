@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kit/ui/LabeledKnob.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 #include "support/ProcessorFixture.h"
 #include "support/UiTestSupport.h"
 #include "tools/x11/XErrors.h"

@@ -1,6 +1,6 @@
 // Labeled combo set-up and layout: the caption on top, the box 18 pixels below
 // it and 8 above the bottom, so it sits where a knob's dial would.
-#include "plugin/LabeledCombo.h"
+#include "plugin/editor/LabeledCombo.h"
 
 #include "kit/ui/Caption.h"
 

@@ -2,8 +2,8 @@
 // choice and continuous parameters of any processor.
 #include "kit/ui/LabeledKnob.h"
 #include "kit/ui/QelLookAndFeel.h"
-#include "plugin/LabeledCombo.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/LabeledCombo.h"
+#include "plugin/editor/PluginEditor.h"
 #include "support/ParameterHost.h"
 #include "support/UiTestSupport.h"
 
