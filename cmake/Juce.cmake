@@ -4,9 +4,12 @@ set(QEL_JUCE_SOURCE_DIR "" CACHE PATH "Path to a JUCE source checkout to build a
 
 if(QEL_JUCE_SOURCE_DIR)
   add_subdirectory("${QEL_JUCE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
+  get_directory_property(QEL_JUCE_VERSION DIRECTORY "${QEL_JUCE_SOURCE_DIR}" DEFINITION JUCE_VERSION)
 else()
   find_package(JUCE CONFIG REQUIRED)
+  set(QEL_JUCE_VERSION "${JUCE_VERSION}")
 endif()
+message(STATUS "Building against JUCE ${QEL_JUCE_VERSION}")
 
 # JUCE settings shared by every target that compiles JUCE's modules.
 set(QEL_JUCE_DEFINITIONS

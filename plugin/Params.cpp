@@ -1,6 +1,8 @@
 // Builds the parameter layout and the value texts and parsers it uses.
 #include "plugin/Params.h"
 
+#include "kit/ExactlyEqual.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -31,7 +33,7 @@ juce::NormalisableRange<float> makeRange (float minimum, float maximum, float sk
 {
     auto from0To1 = [skew] (float start, float end, float proportion)
     {
-        if (skew != 1.0f && proportion > 0.0f)
+        if (! qel::exactlyEqual (skew, 1.0f) && proportion > 0.0f)
             proportion = std::exp (std::log (proportion) / skew);
         return start + (end - start) * proportion;
     };
@@ -39,7 +41,7 @@ juce::NormalisableRange<float> makeRange (float minimum, float maximum, float sk
     auto to0To1 = [skew] (float start, float end, float value)
     {
         const auto proportion = juce::jlimit (0.0f, 1.0f, (value - start) / (end - start));
-        return skew == 1.0f ? proportion : std::pow (proportion, skew);
+        return qel::exactlyEqual (skew, 1.0f) ? proportion : std::pow (proportion, skew);
     };
 
     auto snap = [] (float start, float end, float value)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what it needs, builds, runs the editor's
 # lifetime tests again under AddressSanitizer and UBSan, then every test
-# (editor tests on a virtual display).
+# (editor tests on a virtual display); then builds and runs everything again
+# against JUCE 8 where its source archive is at hand.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,3 +19,22 @@ ASAN_OPTIONS=detect_leaks=1 on_virtual_display "$sanitize_dir/tests/plugin/qel_e
 
 build_dir="${QEL_BUILD_DIR:-build}"
 on_virtual_display ctest --test-dir "$build_dir" --output-on-failure -j 2
+
+# The same build and suite against JUCE 8, from its source archive (CI has it
+# beside the project in ../shared/juce/); unpacked into the build folder, never
+# into tracked files.
+juce8_archive="${QEL_JUCE8_ARCHIVE:-../shared/juce/JUCE-8.0.9.tar.xz}"
+if [ -f "$juce8_archive" ]; then
+  juce8_build_dir="${QEL_JUCE8_BUILD_DIR:-build-juce8}"
+  juce8_source="$PWD/$juce8_build_dir/source"
+  if [ ! -f "$juce8_source/JUCE-8.0.9/CMakeLists.txt" ]; then
+    mkdir -p "$juce8_source"
+    tar -xJf "$juce8_archive" -C "$juce8_source"
+  fi
+  # The JUCE 7 build's bundle: saved states must move between the two both ways.
+  QEL_BUILD_DIR="$juce8_build_dir" scripts/build.sh -DQEL_JUCE_SOURCE_DIR="$juce8_source/JUCE-8.0.9" \
+    -DQEL_OTHER_VST3_BUNDLE="$PWD/$build_dir/plugin/QelTilvar_artefacts/Release/VST3/QEL TILVAR.vst3"
+  on_virtual_display ctest --test-dir "$juce8_build_dir" --output-on-failure -j 2
+else
+  echo "JUCE 8 build and tests: SKIPPED (no JUCE 8 source archive at $juce8_archive)"
+fi

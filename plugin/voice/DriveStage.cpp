@@ -1,6 +1,8 @@
 // Implementation of the antiderivative anti-aliased drive.
 #include "plugin/voice/DriveStage.h"
 
+#include "kit/ExactlyEqual.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -106,7 +108,7 @@ void DriveStage::settle() noexcept
 
 bool DriveStage::isSettled() const noexcept
 {
-    return adaaPrevInput[0] == bias && adaaPrevInput[1] == bias;
+    return qel::exactlyEqual (adaaPrevInput[0], bias) && qel::exactlyEqual (adaaPrevInput[1], bias);
 }
 
 void DriveStage::skipSilence (juce::SmoothedValue<float>& preGain, int numSamples) noexcept
@@ -121,7 +123,7 @@ void DriveStage::fillGains (juce::SmoothedValue<float>& preGain, Gains& gains, i
     {
         const auto g = preGain.getNextValue();
         // 1 / tanh(g) only changes while the pre-gain ramps.
-        if (g != lastPreGain)
+        if (! qel::exactlyEqual (g, lastPreGain))
         {
             lastPreGain = g;
             lastNormalise = (float) (1.0 / std::tanh ((double) g));
@@ -140,7 +142,7 @@ double DriveStage::shape (double u, double integral, int slot, double tanhBias) 
     {
         // Settled silence sits exactly at the bias, whose tanh is known.
         const auto middle = (previous + u) * 0.5;
-        shaped = middle == bias ? tanhBias : std::tanh (middle);
+        shaped = qel::exactlyEqual (middle, bias) ? tanhBias : std::tanh (middle);
     }
     else
     {
@@ -201,8 +203,8 @@ void DriveStage::process (juce::AudioBuffer<float>& buffer, juce::SmoothedValue<
 
         // A stereo pair carrying the same signal through the same history
         // shapes the same way: shape one channel and copy it.
-        const bool twin = numChannels == 2 && adaaPrevInput[0] == adaaPrevInput[1]
-                       && adaaPrevIntegral[0] == adaaPrevIntegral[1]
+        const bool twin = numChannels == 2 && qel::exactlyEqual (adaaPrevInput[0], adaaPrevInput[1])
+                       && qel::exactlyEqual (adaaPrevIntegral[0], adaaPrevIntegral[1])
                        && std::memcmp (channels[0] + start, channels[1] + start, sizeof (float) * (size_t) n) == 0;
 
         shapeChannel (channels[0] + start, gains, n, 0, tanhBias);

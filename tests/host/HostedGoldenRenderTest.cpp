@@ -33,5 +33,5 @@ TEST_P (HostedGoldenRender, MatchesTheStoredRender)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, HostedGoldenRender, ::testing::ValuesIn (goldenCases()),
-                          [] (const auto& info) { return juce::String (info.param.name).replaceCharacter ('-', '_').toStdString(); });
+                          [] (const auto& caseInfo) { return juce::String (caseInfo.param.name).replaceCharacter ('-', '_').toStdString(); });
 } // namespace

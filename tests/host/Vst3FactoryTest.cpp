@@ -19,22 +19,25 @@ TEST (Vst3Factory, NamesTheVendorAndGivesEveryClassTheProductsIdentity)
     EXPECT_EQ (listing->vendor.toStdString(), "QEL Audio");
     EXPECT_EQ (listing->url.toStdString(), "");
     EXPECT_EQ (listing->email.toStdString(), "");
+    EXPECT_EQ (listing->flags, 16) << "the factory's Unicode flag only";
 
     struct ExpectedClass
     {
         const char* category;
         const char* subCategories;
         const char* classId;
+        juce::uint32 classFlags;
     };
 
     // The last two words of every ID are the manufacturer code "Qelv" and the
     // plug-in code "Tvx1"; hosts find the plug-in in saved projects by them.
     const std::vector<ExpectedClass> expected {
 #if JUCE_MAJOR_VERSION >= 8
-        { "Plugin Compatibility Class", "", "AB CD EF 01 C0 DE F0 0D 51 65 6C 76 54 76 78 31" },
+        { "Plugin Compatibility Class", "", "AB CD EF 01 C0 DE F0 0D 51 65 6C 76 54 76 78 31", 0 },
 #endif
-        { "Audio Module Class", "Instrument|Synth", "AB CD EF 01 91 82 FA EB 51 65 6C 76 54 76 78 31" },
-        { "Component Controller Class", "Instrument|Synth", "AB CD EF 01 12 34 AB CD 51 65 6C 76 54 76 78 31" },
+        // Flag 2: simple mode supported, which JUCE gives synthesisers.
+        { "Audio Module Class", "Instrument|Synth", "AB CD EF 01 91 82 FA EB 51 65 6C 76 54 76 78 31", 2 },
+        { "Component Controller Class", "Instrument|Synth", "AB CD EF 01 12 34 AB CD 51 65 6C 76 54 76 78 31", 2 },
     };
 
     ASSERT_EQ (listing->classes.size(), expected.size());
@@ -47,6 +50,8 @@ TEST (Vst3Factory, NamesTheVendorAndGivesEveryClassTheProductsIdentity)
         EXPECT_EQ (actual.name.toStdString(), "QEL TILVAR") << expected[i].category;
         EXPECT_EQ (actual.version.toStdString(), "0.1.0") << expected[i].category;
         EXPECT_EQ (actual.subCategories.toStdString(), expected[i].subCategories) << expected[i].category;
+        EXPECT_EQ (actual.classFlags, expected[i].classFlags) << expected[i].category;
+        EXPECT_EQ (actual.cardinality, 0x7FFFFFFF) << expected[i].category << ": many instances";
     }
 }
 

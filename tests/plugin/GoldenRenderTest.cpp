@@ -35,5 +35,5 @@ TEST_P (GoldenRenderTest, MatchesTheStoredRender)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, GoldenRenderTest, ::testing::ValuesIn (goldenCases()),
-                          [] (const auto& info) { return juce::String (info.param.name).replaceCharacter ('-', '_').toStdString(); });
+                          [] (const auto& caseInfo) { return juce::String (caseInfo.param.name).replaceCharacter ('-', '_').toStdString(); });
 } // namespace

@@ -91,8 +91,12 @@ TEST (StateTest, ParametersMissingFromTheChunkReturnToTheirDefaults)
 
     EXPECT_FLOAT_EQ (valueOf (processor, "cutoff"), 440.0f);
     for (size_t i = 0; i < std::size (parameterIds); ++i)
+    {
         if (juce::String (parameterIds[i]) != "cutoff")
+        {
             EXPECT_FLOAT_EQ (valueOf (processor, parameterIds[i]), defaultValues[i]) << parameterIds[i];
+        }
+    }
     EXPECT_EQ (processor.getCurrentProgram(), 2);
 }
 
@@ -222,7 +226,9 @@ TEST (StateChunkTest, DecodesEveryValueTypeAsJuceDoes)
     {
         const auto decoded = StateChunk::decode (chunk.getData(), length);
         if (length == chunk.getSize())
+        {
             EXPECT_TRUE (decoded.isEquivalentTo (reference));
+        }
         EXPECT_EQ (decoded.isValid(), length > 0);
     }
 }

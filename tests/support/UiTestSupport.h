@@ -5,16 +5,13 @@
 #pragma once
 
 #include "kit/ui/Theme.h"
+#include "tools/x11/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace juce
 {
-// JUCE's own pump of one pending message (its plug-in clients declare it the
-// same way); lets tests deliver queued async updates without waiting on time.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-
 inline void PrintTo (const Colour& colour, std::ostream* os)
 {
     *os << "0x" << colour.toString();
@@ -52,7 +49,7 @@ inline void expectCaptionStyle (const juce::Label& label, const juce::String& te
 // updates posted from other threads, async change notifications, due timers.
 inline void pumpMessages()
 {
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    for (int i = 0; i < 10000 && qel::dispatchPendingMessage(); ++i)
     {
     }
 }

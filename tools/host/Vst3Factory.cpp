@@ -88,6 +88,7 @@ FactoryClass describeClass (Steinberg::IPluginFactory& factory, Steinberg::IPlug
         std::memcpy (result.classId.data(), info.cid, result.classId.size());
         result.category = fromField (info.category);
         result.name = fromField (info.name);
+        result.cardinality = info.cardinality;
     }
 
     Steinberg::PClassInfo2 info2;
@@ -96,6 +97,7 @@ FactoryClass describeClass (Steinberg::IPluginFactory& factory, Steinberg::IPlug
     {
         result.subCategories = fromField (info2.subCategories);
         result.version = fromField (info2.version);
+        result.classFlags = info2.classFlags;
     }
 
     return result;
@@ -111,6 +113,7 @@ FactoryListing describeFactory (Steinberg::IPluginFactory& factory)
         listing.vendor = fromField (info.vendor);
         listing.url = fromField (info.url);
         listing.email = fromField (info.email);
+        listing.flags = info.flags;
     }
 
     Steinberg::IPluginFactory2* factory2 = nullptr;

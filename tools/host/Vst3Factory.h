@@ -19,6 +19,8 @@ struct FactoryClass
     juce::String name;
     juce::String subCategories; // empty when the factory has no IPluginFactory2
     juce::String version;
+    juce::uint32 classFlags = 0; // from IPluginFactory2
+    int cardinality = 0;
 };
 
 struct FactoryListing
@@ -26,6 +28,7 @@ struct FactoryListing
     juce::String vendor;
     juce::String url;
     juce::String email;
+    juce::int32 flags = 0;
     std::vector<FactoryClass> classes;
 };
 

@@ -2,6 +2,8 @@
 // typo fails loudly instead of rendering something else.
 #include "tools/render/RenderOptions.h"
 
+#include "kit/ExactlyEqual.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -42,7 +44,7 @@ std::optional<double> toNumberWithin (const juce::String& text, double lowest, d
 std::optional<int> toWholeNumberWithin (const juce::String& text, int lowest, int highest)
 {
     const auto value = toNumberWithin (text, lowest, highest);
-    return value && *value == std::floor (*value) ? std::optional<int> ((int) *value) : std::nullopt;
+    return value && qel::exactlyEqual (*value, std::floor (*value)) ? std::optional<int> ((int) *value) : std::nullopt;
 }
 
 juce::String quoted (const juce::String& text)

@@ -32,8 +32,19 @@ bool WavFile::open (double sampleRate, int numChannels, SampleFormat format, juc
 
     // JUCE writes 32-bit WAV data as IEEE float.
     const auto bitsPerSample = format == SampleFormat::float32 ? 32 : 24;
+#if JUCE_MAJOR_VERSION >= 8
+    // The writer takes the stream over only when it can be made.
+    std::unique_ptr<juce::OutputStream> output (std::move (stream));
+    writer = juce::WavAudioFormat().createWriterFor (output, juce::AudioFormatWriterOptions()
+                                                                 .withSampleRate (sampleRate)
+                                                                 .withNumChannels (numChannels)
+                                                                 .withBitsPerSample (bitsPerSample));
+#else
     writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels,
                                                           bitsPerSample, {}, 0));
+    if (writer != nullptr)
+        stream.release(); // the writer owns it now
+#endif
 
     if (writer == nullptr)
     {
@@ -41,7 +52,6 @@ bool WavFile::open (double sampleRate, int numChannels, SampleFormat format, juc
         return false;
     }
 
-    stream.release(); // the writer owns it now
     return true;
 }
 

@@ -2,12 +2,7 @@
 // and its timers have run, read back.
 #include "tools/snapshot/EditorCapture.h"
 
-namespace juce
-{
-// JUCE's own pump of one pending message (its plug-in clients declare it the
-// same way); this JUCE has no dispatch loop that returns after a while.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include "tools/x11/MessagePump.h"
 
 namespace qel::snapshot
 {
@@ -26,7 +21,7 @@ void pumpMessagesFor (double milliseconds)
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
 
     while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! qel::dispatchPendingMessage())
             juce::Thread::sleep (1);
 }
 

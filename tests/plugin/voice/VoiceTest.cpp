@@ -205,8 +205,10 @@ TEST (VoiceTest, WritesChannelsZeroAndOneOnly)
         const auto out = rig.render (512, channels);
         EXPECT_GT (out.getMagnitude (0, 0, 512), 0.0f) << channels << " channels";
         if (channels > 1)
+        {
             for (int i = 0; i < 512; ++i)
                 ASSERT_EQ (out.getSample (1, i), out.getSample (0, i));
+        }
         for (int c = 2; c < channels; ++c)
             EXPECT_EQ (out.getMagnitude (c, 0, 512), 0.0f) << "channel " << c;
     }
