@@ -111,6 +111,11 @@ void TilvarProcessor::prepareToPlay (double sampleRate, int)
             voice->prepare (sampleRate);
 
     currentSampleRate = sampleRate;
+    // Playback starts at the drive and volume already set; only later
+    // changes ramp. Starting from the construction values would play the
+    // first 20 ms at full gain, up to 60 dB above the set volume.
+    driveSmoothed.setTargetValue (targetDrivePreGain());
+    gainSmoothed.setTargetValue (targetOutputGain());
     driveSmoothed.reset (sampleRate, rampSeconds);
     gainSmoothed.reset (sampleRate, rampSeconds);
     driveStage.settle();
@@ -129,8 +134,8 @@ void TilvarProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
     synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
 
-    driveSmoothed.setTargetValue (1.0f + maxDrivePreGain * driveParam->load (std::memory_order_relaxed));
-    gainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (volumeParam->load (std::memory_order_relaxed)));
+    driveSmoothed.setTargetValue (targetDrivePreGain());
+    gainSmoothed.setTargetValue (targetOutputGain());
 
     // Nothing sounded into a cleared buffer and the drive rests on silence:
     // every output sample is exactly 0, so only the ramps need to move.
@@ -156,6 +161,16 @@ void TilvarProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto peak = buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f;
     levels.outputPeak.store (peak, std::memory_order_relaxed);
+}
+
+float TilvarProcessor::targetDrivePreGain() const noexcept
+{
+    return 1.0f + maxDrivePreGain * driveParam->load (std::memory_order_relaxed);
+}
+
+float TilvarProcessor::targetOutputGain() const noexcept
+{
+    return juce::Decibels::decibelsToGain (volumeParam->load (std::memory_order_relaxed));
 }
 
 bool TilvarProcessor::takeVoiceOutputFlags() noexcept

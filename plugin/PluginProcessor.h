@@ -61,6 +61,10 @@ public:
     std::atomic<int> currentProgram { 0 };
 
 private:
+    // What "drive" and "volume" ask the two ramps to reach.
+    float targetDrivePreGain() const noexcept;
+    float targetOutputGain() const noexcept;
+
     // Whether any voice added output since the last call; clears the flags.
     bool takeVoiceOutputFlags() noexcept;
 
