@@ -2,6 +2,7 @@
 #include "plugin/voice/DriveStage.h"
 
 #include "kit/ExactlyEqual.h"
+#include "kit/syn/VectorPath.h"
 
 #include <cmath>
 #include <cstdint>
@@ -82,13 +83,24 @@ inline double logCoshOf (double u) noexcept
     return a + log1pUnit (expNonPositive (-2.0 * a)) - ln2;
 }
 
-#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__)
-__attribute__ ((target_clones ("avx2", "default")))
-#endif
-void logCoshSpan (const double* u, double* out, int n) noexcept
+// One loop for both builds below, inlined into each so that it vectorises for
+// that build's instruction set.
+[[gnu::always_inline]] inline void logCoshLoop (const double* u, double* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = logCoshOf (u[i]);
+}
+
+void plainLogCoshes (const double* u, double* out, int n) noexcept
+{
+    logCoshLoop (u, out, n);
+}
+
+// The build flags never fuse multiply-adds, so this build gives the plain
+// build's results, only faster.
+QEL_AVX2_FMA_BUILD void wideLogCoshes (const double* u, double* out, int n) noexcept
+{
+    logCoshLoop (u, out, n);
 }
 } // namespace
 
@@ -161,7 +173,7 @@ void DriveStage::shapeChannel (float* samples, const Gains& gains, int n, int sl
     double inputs[span], integrals[span];
     for (int i = 0; i < n; ++i)
         inputs[i] = (double) samples[i] * (double) gains.preGain[i] + bias;
-    logCoshSpan (inputs, integrals, n);
+    qel::syn::forVectorPath (plainLogCoshes, wideLogCoshes) (inputs, integrals, n);
     for (int i = 0; i < n; ++i)
         samples[i] = (float) (shape (inputs[i], integrals[i], slot, tanhBias) - tanhBias) * gains.normalise[i];
 }

@@ -1,0 +1,32 @@
+// The builds of the vectorised kernels (the kit's sines, the drive stage's
+// log(cosh)), and the one they all take: chosen once, while the library
+// loads, from the processor's features.
+#pragma once
+
+namespace qel::syn
+{
+enum class VectorPath
+{
+    plain,   // any x86-64 processor
+    avx2Fma, // AVX2 and fused multiply-adds
+};
+
+bool processorRuns (VectorPath path) noexcept;
+
+VectorPath vectorPath() noexcept;
+
+// A kernel's build for the path the kernels take.
+template <typename Kernel>
+Kernel forVectorPath (Kernel plain, Kernel avx2Fma) noexcept
+{
+    return vectorPath() == VectorPath::avx2Fma ? avx2Fma : plain;
+}
+} // namespace qel::syn
+
+// Compiles a kernel's AVX2 and FMA build. Off x86-64 it compiles plainly and
+// is never taken, since processorRuns says no.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QEL_AVX2_FMA_BUILD __attribute__ ((target ("avx2,fma")))
+#else
+#define QEL_AVX2_FMA_BUILD
+#endif
