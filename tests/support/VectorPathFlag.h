@@ -1,0 +1,14 @@
+// --vector-path=plain or --vector-path=avx2-fma: a test binary runs the
+// vectorised kernels on that path instead of the widest this processor has,
+// so CTest can run the same tests once on each path.
+#pragma once
+
+#include <optional>
+
+namespace qeltest
+{
+// Takes the path the flag names, if any. Returns an exit code when the tests
+// must not run: 0 after a skip line where this processor lacks the path, 2
+// after an error for a name that is no path.
+std::optional<int> useVectorPathFlag (int argc, char** argv);
+} // namespace qeltest
