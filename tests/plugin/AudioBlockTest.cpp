@@ -137,6 +137,32 @@ TEST (AudioBlockTest, PublishesTheLargestSampleOfTheLastBlock)
     EXPECT_EQ (processor.levels.spareAmount.load(), 0.0f);
 }
 
+TEST (AudioBlockTest, ThePeakFallsToZeroOnTheFirstSilentBlockAfterTheLastNote)
+{
+    TilvarProcessor processor;
+    setValue (processor, "attack", 0.001f);
+    setValue (processor, "release", 0.001f);
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, 1.0f), 0);
+    processor.processBlock (block, midi);
+
+    // The 1 ms release ends early in this block, which ends in silence.
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOff (1, 64), 16);
+    processor.processBlock (block, midi);
+    for (int i = 0; i < processor.synth.getNumVoices(); ++i)
+        ASSERT_FALSE (processor.synth.getVoice (i)->isVoiceActive()) << "voice " << i;
+    ASSERT_GT (processor.levels.outputPeak.load(), 0.0f);
+    ASSERT_TRUE (processor.driveStage.isSettled()) << "the next block would not take the idle path";
+
+    midi.clear();
+    processor.processBlock (block, midi);
+    EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
+    EXPECT_EQ (processor.levels.outputPeak.load(), 0.0f);
+}
+
 TEST (AudioBlockTest, ClearsWhateverTheHostPassedIn)
 {
     TilvarProcessor processor;
