@@ -152,7 +152,13 @@ TEST (StateTest, UndecodableChunksChangeNothing)
         EXPECT_EQ (stateOf (processor), before) << "chunk of " << chunk.size() << " bytes";
     }
     processor.setStateInformation (nullptr, 0);
-    processor.setStateInformation (before.getData(), -5);
+    EXPECT_EQ (stateOf (processor), before);
+
+    // A negative size refuses even a chunk that would load.
+    TilvarProcessor fresh;
+    const auto loadable = stateOf (fresh);
+    ASSERT_NE (loadable, before);
+    processor.setStateInformation (loadable.getData(), -5);
     EXPECT_EQ (stateOf (processor), before);
     EXPECT_EQ (processor.getCurrentProgram(), 1);
 }
