@@ -200,6 +200,8 @@ TEST_F (RenderCommand, WritesTheLayoutRateAndSampleFormatAskedFor)
         EXPECT_TRUE (summary.contains (juce::String (seconds, 2) + " s")) << summary << " for " << seconds << " s";
         EXPECT_NEAR (summary.fromFirstOccurrenceOf ("peak ", false, false).getFloatValue(),
                      juce::Decibels::gainToDecibels (peak), 0.06f) << summary;
+        EXPECT_NEAR (summary.fromFirstOccurrenceOf ("RMS ", false, false).getFloatValue(),
+                     juce::Decibels::gainToDecibels (rmsFrom (wav.audio, 0)), 0.06f) << summary;
         EXPECT_TRUE (summary.contains ("x real time")) << summary;
         EXPECT_EQ (summary.trimEnd().indexOfChar ('\n'), -1) << summary;
     }
