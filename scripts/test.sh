@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what it needs, builds, runs the editor's
-# lifetime tests again under AddressSanitizer and UBSan, then every test
-# (editor tests on a virtual display); then builds and runs everything again
-# against JUCE 8 where its source archive is at hand.
+# lifetime tests again under AddressSanitizer and UBSan and the
+# multi-instance stress run under ThreadSanitizer, then every test (editor
+# tests on a virtual display); then builds and runs everything again against
+# JUCE 8 where its source archive is at hand.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,14 @@ source scripts/ccache-env.sh
 cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BUILD_BENCHMARKS=OFF
 cmake --build "$sanitize_dir" -j "$(nproc)" --target qel_editor_tests
 ASAN_OPTIONS=detect_leaks=1 on_virtual_display "$sanitize_dir/tests/plugin/qel_editor_tests" --gtest_filter='EditorLifetime*'
+
+# Four instances with editors, automation and state copies under
+# ThreadSanitizer, which must report nothing.
+tsan_dir="${QEL_TSAN_BUILD_DIR:-build-tsan}"
+cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_SANITIZE_THREAD=ON -DQEL_BUILD_BENCHMARKS=OFF
+cmake --build "$tsan_dir" -j "$(nproc)" --target qel_stress_tests
+TSAN_OPTIONS="second_deadlock_stack=1" QEL_STRESS_SECONDS=20 \
+  on_virtual_display "$tsan_dir/tests/plugin/qel_stress_tests"
 
 build_dir="${QEL_BUILD_DIR:-build}"
 on_virtual_display ctest --test-dir "$build_dir" --output-on-failure -j 2

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "kit/ui/Theme.h"
-#include "tools/x11/MessagePump.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -43,15 +43,6 @@ inline void expectCaptionStyle (const juce::Label& label, const juce::String& te
     EXPECT_TRUE (font.isBold()) << text;
     EXPECT_FLOAT_EQ (font.getHeight(), theme.labelSize) << text;
     EXPECT_EQ (label.findColour (juce::Label::textColourId), theme.textMuted) << text;
-}
-
-// Delivers every message already queued for the message thread: attachment
-// updates posted from other threads, async change notifications, due timers.
-inline void pumpMessages()
-{
-    for (int i = 0; i < 10000 && qel::dispatchPendingMessage(); ++i)
-    {
-    }
 }
 
 // Renders a component, with its children, onto a transparent image.

@@ -27,6 +27,28 @@ inline EditorPtr openEditor (TilvarProcessor& processor)
     return EditorPtr (processor.createEditorIfNeeded());
 }
 
+// A left-button press (or release) at a point of the target, as the mouse sends it.
+inline juce::MouseEvent pressAt (juce::Component& target, juce::Point<float> position)
+{
+    using Source = juce::MouseInputSource;
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+             Source::defaultPressure,
+             Source::defaultOrientation,
+             Source::defaultRotation,
+             Source::defaultTiltX,
+             Source::defaultTiltY,
+             &target,
+             &target,
+             now,
+             position,
+             now,
+             1,
+             false };
+}
+
 class EditorTest : public ::testing::Test
 {
 protected:

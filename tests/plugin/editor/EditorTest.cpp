@@ -9,6 +9,7 @@
 namespace
 {
 using qeltest::EditorTest;
+using qeltest::pressAt;
 using Rect = juce::Rectangle<int>;
 
 TEST_F (EditorTest, OpensAt720By400WithoutAResizer)
@@ -260,27 +261,6 @@ TEST_F (EditorTest, TypingIntoAValueBoxSetsTheParameter)
         const auto* id = qeltest::parameterIds[c.control];
         EXPECT_NEAR (qeltest::valueOf (processor, id), c.value, 1e-3f) << id << " typed " << c.typed;
     }
-}
-
-juce::MouseEvent pressAt (juce::Component& target, juce::Point<float> position)
-{
-    using Source = juce::MouseInputSource;
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-             Source::defaultPressure,
-             Source::defaultOrientation,
-             Source::defaultRotation,
-             Source::defaultTiltX,
-             Source::defaultTiltY,
-             &target,
-             &target,
-             now,
-             position,
-             now,
-             1,
-             false };
 }
 
 TEST_F (EditorTest, AKeyClickedOnTheKeyboardSoundsInTheNextBlock)
