@@ -4,6 +4,7 @@
 
 #include "kit/MeterLevels.h"
 #include "plugin/voice/DriveStage.h"
+#include "plugin/voice/TilvarSynth.h"
 #include "plugin/voice/VoiceParams.h"
 
 #include <array>
@@ -48,7 +49,7 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
     VoiceParams voiceParams;
-    juce::Synthesiser synth;
+    TilvarSynth synth;
     juce::MidiKeyboardState keyboardState;
     double currentSampleRate = 44100.0;
     DriveStage driveStage;
