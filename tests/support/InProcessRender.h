@@ -4,6 +4,9 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qeltest
 {
 struct NoteEvent
@@ -13,18 +16,21 @@ struct NoteEvent
     float velocity; // 0 for a note-off
 };
 
-inline juce::AudioBuffer<float> renderInProcess (TilvarProcessor& processor, double sampleRate, int blockSize,
-                                                 int numSamples, const std::vector<NoteEvent>& notes,
-                                                 int numChannels = 2)
+// Block sizes follow `blockSizes` call by call, starting over at its end, as a
+// host that changes its block size from call to call.
+inline juce::AudioBuffer<float> renderInProcess (TilvarProcessor& processor, double sampleRate,
+                                                 const std::vector<int>& blockSizes, int numSamples,
+                                                 const std::vector<NoteEvent>& notes, int numChannels = 2)
 {
-    processor.prepareToPlay (sampleRate, blockSize);
+    const auto largestBlock = *std::max_element (blockSizes.begin(), blockSizes.end());
+    processor.prepareToPlay (sampleRate, largestBlock);
     juce::AudioBuffer<float> output (numChannels, numSamples);
-    juce::AudioBuffer<float> block (numChannels, blockSize);
+    juce::AudioBuffer<float> block (numChannels, largestBlock);
     juce::MidiBuffer midi;
 
-    for (int start = 0; start < numSamples; start += blockSize)
+    for (int start = 0, call = 0; start < numSamples; ++call)
     {
-        const auto length = std::min (blockSize, numSamples - start);
+        const auto length = std::min (blockSizes[(size_t) call % blockSizes.size()], numSamples - start);
         block.setSize (numChannels, length, false, false, true);
         midi.clear();
         for (const auto& e : notes)
@@ -35,7 +41,15 @@ inline juce::AudioBuffer<float> renderInProcess (TilvarProcessor& processor, dou
         processor.processBlock (block, midi);
         for (int c = 0; c < numChannels; ++c)
             output.copyFrom (c, start, block, c, 0, length);
+        start += length;
     }
     return output;
+}
+
+inline juce::AudioBuffer<float> renderInProcess (TilvarProcessor& processor, double sampleRate, int blockSize,
+                                                 int numSamples, const std::vector<NoteEvent>& notes,
+                                                 int numChannels = 2)
+{
+    return renderInProcess (processor, sampleRate, std::vector<int> { blockSize }, numSamples, notes, numChannels);
 }
 } // namespace qeltest
