@@ -25,21 +25,26 @@ expect("audio outputs", info.n_outputs:n_audio(), 2)
 expect("MIDI inputs", info.n_inputs:n_midi(), 1)
 expect("MIDI outputs", info.n_outputs:n_midi(), 0)
 host.checkScanLog()
+
 local tracks = Session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
-  ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, info, nil, nil, 1, host.trackName,
+  ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, ARDOUR.PluginInfo(), nil, nil, 1, host.trackName,
   ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
-host.check(tracks:size() == 1, "cannot add a MIDI track with " .. host.pluginName)
+host.check(tracks:size() == 1, "cannot add a MIDI track")
 local track = tracks:front()
 
-local insert = host.instrument()
-host.setParameter(insert, "Cutoff", host.cutoffPosition(phrase.cutoffHz))
-
 -- Ardour's Lua has no MIDI import; bouncing the still empty track gives a
--- MIDI region to write the notes into.
+-- MIDI region to write the notes into. The bounce reconfigures the track's
+-- processors while the engine runs them, so the instrument comes after it.
 local length = phrase.exportSeconds * phrase.sampleRate
 local region = track:bounce_range(0, length, ARDOUR.InterThreadInfo(), ARDOUR.LuaAPI.nil_proc(), false, "phrase")
 host.check(not region:isnil(), "cannot make a MIDI region")
 track:playlist():add_region(region, Temporal.timepos_t(0), 1, false, 0, 0, false)
+
+local instrument = ARDOUR.LuaAPI.new_plugin(Session, info.unique_id, ARDOUR.PluginType.VST3, "")
+host.check(not instrument:isnil(), "cannot load " .. host.pluginName)
+host.check(track:add_processor_by_index(instrument, 0, nil, true) == 0, "cannot put " .. host.pluginName .. " on the track")
+local insert = host.instrument()
+host.setParameter(insert, "Cutoff", host.cutoffPosition(phrase.cutoffHz))
 
 local ticksPerBeat = 1920 -- Temporal.Beats' resolution
 local function beats(value)

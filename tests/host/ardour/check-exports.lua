@@ -8,9 +8,6 @@ local work, renderCommand = arg[1], arg[2]
 
 -- The session keeps the default release.
 local releaseSeconds = 0.5
--- The render's fresh instance starts its drive and volume ramps from their
--- construction values; Ardour's instance has run before the export starts.
-local settledSeconds = 0.02
 -- Quietest level a sounding note may have in its first tenth of a second.
 local soundingPeak = 0.01
 
@@ -70,21 +67,23 @@ for name, wav in pairs({ first = first, second = second }) do
   check(level == 0, string.format("the %s export is not silent after %.2f s: peak %.3g", name, silentFrom, level))
 end
 
-local function firstDifference(a, b, fromFrame)
-  for i = fromFrame * a.channels + 1, math.min(#a.samples, #b.samples) do
+local function firstDifference(a, b)
+  for i = 1, math.min(#a.samples, #b.samples) do
     if a.samples[i] ~= b.samples[i] then
       return (i - 1) // a.channels, a.samples[i], b.samples[i]
     end
   end
 end
 
-local frame, was, is = firstDifference(first, second, 0)
+local frame, was, is = firstDifference(first, second)
 check(not frame, string.format("the reopened session's export differs from the first at frame %s: %s, not %s",
   frame, is, was))
 
 check(rendered.frames == frames, string.format("the render has %d frames, not %d", rendered.frames, frames))
-local settled = math.floor(settledSeconds * phrase.sampleRate)
-frame, was, is = firstDifference(rendered, first, settled)
+-- From the first sample: a fresh instance starts with its ramps settled, and
+-- the synthesiser does not depend on the block size, so Ardour's blocks of
+-- 1024 and the render's of 512 give the same samples.
+frame, was, is = firstDifference(rendered, first)
 check(not frame, string.format("Ardour's export differs from the render at frame %s: %s, not %s", frame, is, was))
 
 if #failures > 0 then error(table.concat(failures, "\n"), 0) end

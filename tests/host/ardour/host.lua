@@ -54,6 +54,8 @@ function host.instrument()
   host.check(not route:isnil(), "no track named " .. host.trackName)
   local insert = route:to_track():the_instrument():to_insert()
   host.check(not insert:isnil(), "the track has no instrument")
+  local path = insert:plugin(0):get_info().path
+  host.check(inBundle(path), "the track's instrument is " .. path .. ", not the bundle under test")
   return insert
 end
 
@@ -129,10 +131,7 @@ end
 
 function host.open(work)
   host.check(load_session(work .. "/session", host.sessionName), "cannot open the saved session")
-  local insert = host.instrument()
-  local path = insert:plugin(0):get_info().path
-  host.check(inBundle(path), "the session loaded " .. path .. ", not the bundle under test")
-  return insert
+  return host.instrument()
 end
 
 -- Waits until `done()` holds, giving the engine's cycles time to carry the
