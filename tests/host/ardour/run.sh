@@ -27,8 +27,13 @@ cp "$here"/export/* "$work/config/ardour7/export/"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
 export VST3_PATH="$(dirname "$bundle")" QEL_BUNDLE="$bundle"
 
-# ardour7-lua reads the scanner's cache but does not scan by itself.
-LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" --force "$bundle" >"$work/scan.log" 2>&1 \
+# ardour7-lua reads the scanner's cache but does not scan by itself. The
+# scanner stamps the cache with the current whole second, and Ardour takes a
+# cache older than the module for stale: a bundle built this very second
+# waits for the next.
+newest="$(find "$bundle" -printf '%T@\n' | sort -n | tail -1)"
+while [ "$(date +%s)" -le "${newest%.*}" ]; do sleep 0.1; done
+LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" --force --verbose "$bundle" >"$work/scan.log" 2>&1 \
   || { cat "$work/scan.log"; echo "FAILED: Ardour's VST3 scanner"; exit 1; }
 
 # Ardour 7.3's headless export corrupts its heap now and then, with or
@@ -53,6 +58,7 @@ run_stage() {
     fi
     if [ "$status" -le 128 ] || [ "$attempt" -eq 3 ]; then
       cat "$log"
+      [ "$stage" != build-session ] || echo "The scanner recorded: $(grep -o '<VST3Info [^>]*>' "$work/scan.log")"
       echo "FAILED: $stage (exit status $status; logs in $work)"
       exit 1
     fi
