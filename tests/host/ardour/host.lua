@@ -87,9 +87,10 @@ function host.setParameter(insert, name, value)
 end
 
 -- A value rounded to single precision, as the plug-in computes.
-local function single(x)
+function host.single(x)
   return (string.unpack("<f", string.pack("<f", x)))
 end
+local single = host.single
 
 -- The cutoff's 0-to-1 position for a frequency: its range is 20 Hz to
 -- 20 kHz with a skew of 0.28, mapped in single precision.

@@ -13,16 +13,19 @@ end
 
 return function(phrase, path)
   local events = {}
-  for _, note in ipairs(phrase.notes) do
+  for order, note in ipairs(phrase.notes) do
     local beat, beats, key, velocity = table.unpack(note)
-    events[#events + 1] = { tick = math.floor(beat * ticksPerBeat + 0.5), data = string.char(0x90, key, velocity) }
-    events[#events + 1] = { tick = math.floor((beat + beats) * ticksPerBeat + 0.5), data = string.char(0x80, key, 64) }
+    local function at(value) return math.floor(value * ticksPerBeat + 0.5) end
+    events[#events + 1] = { tick = at(beat), on = true, order = order, data = string.char(0x90, key, velocity) }
+    events[#events + 1] = { tick = at(beat + beats), on = false, order = order, data = string.char(0x80, key, 64) }
   end
   -- At one tick: note-offs first, as a player lifts a key before striking
-  -- it again, then by key, the order Ardour plays simultaneous notes in.
+  -- it again, then in the phrase's order, which is the order the notes go
+  -- into Ardour's region and the order it plays simultaneous notes in.
   table.sort(events, function(a, b)
     if a.tick ~= b.tick then return a.tick < b.tick end
-    return a.data < b.data
+    if a.on ~= b.on then return not a.on end
+    return a.order < b.order
   end)
 
   local microsecondsPerBeat = 60000000 // phrase.tempo

@@ -17,13 +17,9 @@ local programs = {
   { label = "FM Zone", sets = { ["Tilvar (VA-FM-WT-ADD)"] = 0.4, Motion = 0.1, Drive = 0.3 } },
 }
 
-local function single(x)
-  return (string.unpack("<f", string.pack("<f", x)))
-end
-
 local function holds(value, before, expected)
   if expected == true then return value ~= before end
-  return value == single(expected)
+  return value == host.single(expected)
 end
 
 local function reached(values, before, sets)
