@@ -2,12 +2,15 @@
 # The whole test suite: installs what it needs, builds, runs the editor's
 # lifetime tests again under AddressSanitizer and UBSan and the
 # multi-instance stress run under ThreadSanitizer, then every test (editor
-# tests on a virtual display); then builds and runs everything again against
-# JUCE 8 where its source archive is at hand.
+# tests on a virtual display), the real hosts among them: Ardour, and the
+# VST3 validators where $QEL_VST3_VALIDATORS or PATH has them; then builds
+# and runs everything again against JUCE 8 where its source archive is at hand.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+# ardour: the host the suite plays the plug-in in (tests/host/ardour); the
+# set-up for users does not need it.
+scripts/install-deps.sh ardour
 scripts/build.sh
 
 on_virtual_display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
