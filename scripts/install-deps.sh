@@ -12,6 +12,8 @@ packages=(
   libgl-dev libglu1-mesa-dev
   xvfb xauth fonts-dejavu-core
   lv2-dev liblilv-dev
+  libjack-jackd2-dev
+  lilv-utils sordi dpkg-dev file lintian
   "$@"
 )
 

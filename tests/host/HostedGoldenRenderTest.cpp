@@ -1,6 +1,7 @@
-// The golden renders played through the built bundle, as a host plays them:
-// the bundle must sound exactly like the processor tested in-process. This
-// path only compares; the fixtures are written by the in-process test alone.
+// The golden renders played through the built bundles, as a host plays them:
+// the VST3 and the LV2 must sound exactly like the processor tested
+// in-process. This path only compares; the fixtures are written by the
+// in-process test alone.
 #include "support/Golden.h"
 #include "tools/host/PluginSession.h"
 
@@ -10,15 +11,10 @@ namespace
 {
 using namespace qeltest;
 
-class HostedGoldenRender : public ::testing::TestWithParam<GoldenCase>
+void expectMatchesStoredRender (const juce::File& bundle, const GoldenCase& c)
 {
-};
-
-TEST_P (HostedGoldenRender, MatchesTheStoredRender)
-{
-    const auto& c = GetParam();
     juce::String error;
-    auto session = qel::host::PluginSession::open (juce::File (QEL_VST3_BUNDLE_PATH), error);
+    auto session = qel::host::PluginSession::open (bundle, error);
     ASSERT_NE (session, nullptr) << error;
     session->prepare (c.sampleRate, c.blockSize);
 
@@ -32,6 +28,26 @@ TEST_P (HostedGoldenRender, MatchesTheStoredRender)
     EXPECT_LE (maxDifference (render, stored), goldenTolerance) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, HostedGoldenRender, ::testing::ValuesIn (goldenCases()),
-                          [] (const auto& caseInfo) { return juce::String (caseInfo.param.name).replaceCharacter ('-', '_').toStdString(); });
+class HostedGoldenRender : public ::testing::TestWithParam<GoldenCase>
+{
+};
+
+TEST_P (HostedGoldenRender, MatchesTheStoredRender)
+{
+    expectMatchesStoredRender (juce::File (QEL_VST3_BUNDLE_PATH), GetParam());
+}
+
+class Lv2GoldenRender : public ::testing::TestWithParam<GoldenCase>
+{
+};
+
+TEST_P (Lv2GoldenRender, MatchesTheStoredRender)
+{
+    expectMatchesStoredRender (juce::File (QEL_LV2_BUNDLE_PATH), GetParam());
+}
+
+const auto caseName = [] (const auto& caseInfo) { return juce::String (caseInfo.param.name).replaceCharacter ('-', '_').toStdString(); };
+
+INSTANTIATE_TEST_SUITE_P (Cases, HostedGoldenRender, ::testing::ValuesIn (goldenCases()), caseName);
+INSTANTIATE_TEST_SUITE_P (Cases, Lv2GoldenRender, ::testing::ValuesIn (goldenCases()), caseName);
 } // namespace

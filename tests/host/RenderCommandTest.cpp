@@ -105,6 +105,7 @@ TEST_F (RenderCommand, RefusesBadInputWithOneLineAndLeavesNoFile)
 {
     folder.getChildFile ("notes.txt").replaceWithText ("not a MIDI file");
     folder.getChildFile ("empty.vst3").createDirectory();
+    folder.getChildFile ("empty.lv2").createDirectory();
     folder.getChildFile ("taken").createDirectory();
 
     struct Case
@@ -129,6 +130,8 @@ TEST_F (RenderCommand, RefusesBadInputWithOneLineAndLeavesNoFile)
         { { "--rate", "44100" }, 2, "no output file" },
         { { "--out", out, "--plugin", "{dir}/missing.vst3" }, 1, "no such bundle" },
         { { "--out", out, "--plugin", "{dir}/empty.vst3" }, 1, "no VST3 plug-in found" },
+        { { "--out", out, "--plugin", "{dir}/empty.lv2" }, 1, "no plug-in declared in" },
+        { { "--out", out, "--plugin", "urn:qel:no-such-plugin" }, 1, "no LV2 plug-in found at urn:qel:no-such-plugin" },
         { { "--out", out, "--midi", "{dir}/missing.mid" }, 1, "no such MIDI file" },
         { { "--out", out, "--midi", "{dir}/notes.txt" }, 1, "not a standard MIDI file" },
         { { "--out", out, "--preset", "Fast Traveler" }, 1, "unknown preset 'Fast Traveler'" },
@@ -274,5 +277,42 @@ TEST_F (RenderCommand, PlaysAMidiFileOnItsTempoMap)
     const auto onset = (int) (1.5 * rate);
     EXPECT_EQ (wav.audio.getMagnitude (settle, onset - settle), 0.0f) << "sound before the note at 1.5 s";
     EXPECT_GT (wav.audio.getMagnitude (onset, (int) (0.1 * rate)), 0.01f) << "no note at 1.5 s";
+}
+TEST_F (RenderCommand, PlaysTheLv2ByBundleOrByUriAsTheVst3Sounds)
+{
+    const juce::File lv2Bundle (QEL_LV2_BUNDLE_PATH);
+    // The golden renders' tolerance: about -100 dBFS.
+    constexpr float tolerance = 1.0e-5f;
+    const auto withSettings = [] (juce::StringArray args)
+    {
+        args.addArray ({ "--preset", "FM Zone", "--set", "cutoff=1200", "--tail", "0.5", "--format", "float" });
+        return args;
+    };
+
+    render ("vst3.wav", withSettings ({}));
+    render ("lv2-bundle.wav", withSettings ({ "--plugin", lv2Bundle.getFullPathName() }));
+
+    // By URI the command searches LV2_PATH, as LV2 hosts do.
+    const auto previousPath = juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {});
+    setenv ("LV2_PATH", lv2Bundle.getParentDirectory().getFullPathName().toRawUTF8(), 1);
+    render ("lv2-uri.wav", withSettings ({ "--plugin", QEL_LV2_URI }));
+    setenv ("LV2_PATH", previousPath.toRawUTF8(), 1);
+
+    const auto vst3 = read ("vst3.wav");
+    ASSERT_GT (vst3.audio.getMagnitude (0, vst3.audio.getNumSamples()), 0.01f) << "the VST3 render is silent";
+
+    for (const auto* name : { "lv2-bundle.wav", "lv2-uri.wav" })
+    {
+        const auto lv2 = read (name);
+        ASSERT_EQ (lv2.audio.getNumSamples(), vst3.audio.getNumSamples()) << name;
+        ASSERT_EQ (lv2.audio.getNumChannels(), vst3.audio.getNumChannels()) << name;
+
+        float largest = 0.0f;
+        for (int ch = 0; ch < vst3.audio.getNumChannels(); ++ch)
+            for (int i = 0; i < vst3.audio.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (lv2.audio.getSample (ch, i) - vst3.audio.getSample (ch, i)));
+
+        EXPECT_LE (largest, tolerance) << name << " differs from the VST3's render";
+    }
 }
 } // namespace

@@ -114,6 +114,7 @@ protected:
     static const juce::Image& fmZone() { return picture ("fm-zone.png", { "--preset", "FM Zone" }); }
     static const juce::Image& fmZoneByIndex() { return picture ("fm-zone-by-index.png", { "--preset", "1" }); }
     static const juce::Image& playing() { return picture ("playing.png", { "--preset", "FM Zone", "--chord" }); }
+    static const juce::Image& lv2FmZone() { return picture ("lv2-fm-zone.png", { "--plugin", QEL_LV2_BUNDLE_PATH, "--preset", "FM Zone" }); }
 
     // Runs the command into `name` on first use and reads the picture back:
     // each one costs a plug-in load and half a second on screen.
@@ -212,6 +213,13 @@ TEST_F (SnapshotCommand, SelectsAPresetByNameOrByIndexBeforeTheEditorOpens)
                                       std::pair { controlCell (driveCell), "DRIVE knob" },
                                       std::pair { selectorBox, "selector" } })
         EXPECT_GT (largestDifference (fmZone(), idle(), area), nearTolerance) << "the " << what << " did not change";
+}
+
+TEST_F (SnapshotCommand, OpensTheSameEditorAsTheLv2sUserInterface)
+{
+    ASSERT_EQ (lv2FmZone().getWidth(), editorWidth);
+    ASSERT_EQ (lv2FmZone().getHeight(), editorHeight);
+    EXPECT_LE (largestDifference (lv2FmZone(), fmZone(), { editorWidth, editorHeight }), fillTolerance);
 }
 
 TEST_F (SnapshotCommand, WritesDocsEditorPngInTheWorkingFolderByDefault)

@@ -1,4 +1,6 @@
-// tilvar-host: prints what a host sees of a VST3 bundle, by default this build's.
+// tilvar-host: prints what a host sees of a VST3 bundle, by default this
+// build's; with --scan, every VST3 and LV2 plug-in in the folders where hosts
+// look for them.
 #include "tools/host/PluginReport.h"
 #include "tools/host/Vst3Factory.h"
 
@@ -13,16 +15,42 @@ int fail (const juce::String& message)
     std::cerr << "tilvar-host: " << message << std::endl;
     return 1;
 }
+
+// One line per plug-in: format, name, vendor and where the host found it.
+int scan()
+{
+    juce::VST3PluginFormat vst3;
+    juce::LV2PluginFormat lv2;
+
+    for (juce::AudioPluginFormat* format : { (juce::AudioPluginFormat*) &vst3, (juce::AudioPluginFormat*) &lv2 })
+    {
+        for (const auto& found : format->searchPathsForPlugins (format->getDefaultLocationsToSearch(), true, false))
+        {
+            juce::OwnedArray<juce::PluginDescription> types;
+            format->findAllTypesForFile (types, found);
+
+            for (const auto* type : types)
+                std::cout << format->getName() << "\t" << type->name << "\t" << type->manufacturerName << "\t"
+                          << type->fileOrIdentifier << "\n";
+        }
+    }
+
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     if (argc > 2)
-        return fail ("usage: tilvar-host [bundle.vst3]");
+        return fail ("usage: tilvar-host [bundle.vst3 | --scan]");
+
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    if (argc == 2 && juce::String (argv[1]) == "--scan")
+        return scan();
 
     const juce::File bundle (argc == 2 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
                                        : juce::File (QEL_VST3_BUNDLE_PATH));
-    juce::ScopedJuceInitialiser_GUI juce;
     juce::String error;
 
     auto session = qel::host::PluginSession::open (bundle, error);

@@ -2,6 +2,7 @@
 #include "tools/host/PluginSession.h"
 
 #include <cstdio>
+#include <regex>
 
 namespace qel::host
 {
@@ -20,6 +21,16 @@ juce::FileSearchPath extraLv2Folders()
     folders.removeNonExistentPaths();
     return folders;
 }
+
+// The plug-in a bundle's manifest declares, written as `<URI> a lv2:Plugin`
+// (the form JUCE's and most hand-written manifests use); empty if none is.
+juce::String pluginUriInManifest (const juce::File& bundle)
+{
+    static const std::regex declaration (R"(<([^>]+)>\s+a\s+lv2:Plugin\b)");
+    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString().toStdString();
+    std::smatch match;
+    return std::regex_search (manifest, match, declaration) ? juce::String (match[1].str()) : juce::String();
+}
 } // namespace
 
 std::unique_ptr<PluginSession> PluginSession::open (const juce::File& bundle, juce::String& error)
@@ -30,14 +41,30 @@ std::unique_ptr<PluginSession> PluginSession::open (const juce::File& bundle, ju
         return nullptr;
     }
 
+    if (bundle.hasFileExtension ("lv2"))
+    {
+        const auto uri = pluginUriInManifest (bundle);
+
+        if (uri.isEmpty())
+        {
+            error = "no plug-in declared in " + bundle.getChildFile ("manifest.ttl").getFullPathName();
+            return nullptr;
+        }
+
+        return openLv2 (uri, error, juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()));
+    }
+
     return openWith (std::make_unique<juce::VST3PluginFormat>(), bundle.getFullPathName(), error);
 }
 
-std::unique_ptr<PluginSession> PluginSession::openLv2 (const juce::String& uri, juce::String& error)
+std::unique_ptr<PluginSession> PluginSession::openLv2 (const juce::String& uri, juce::String& error,
+                                                       const juce::FileSearchPath& extraFolders)
 {
     auto format = std::make_unique<juce::LV2PluginFormat>();
+    auto folders = extraLv2Folders();
+    folders.addPath (extraFolders);
 
-    if (const auto folders = extraLv2Folders(); folders.getNumPaths() > 0)
+    if (folders.getNumPaths() > 0)
         format->searchPathsForPlugins (folders, true, false);
 
     return openWith (std::move (format), uri, error);
@@ -117,12 +144,14 @@ void PluginSession::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 juce::AudioProcessorParameter* PluginSession::findParameter (const juce::String& id) const
 {
     // JUCE's VST3 wrapper publishes a parameter under the 31-bit hash of its
-    // string ID; other formats keep the ID itself.
+    // string ID, its LV2 wrapper as a property URI that JUCE's LV2 host
+    // prefixes with "des:"; other formats keep the ID itself.
     const juce::String vst3Id ((juce::uint32) id.hashCode() & 0x7fffffffu);
+    const auto lv2Id = "des:" + pluginDescription.fileOrIdentifier + ":" + id;
 
     for (auto* parameter : instance->getParameters())
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-            if (hosted->getParameterID() == id || hosted->getParameterID() == vst3Id)
+            if (const auto hostedId = hosted->getParameterID(); hostedId == id || hostedId == vst3Id || hostedId == lv2Id)
                 return parameter;
 
     return nullptr;

@@ -12,13 +12,16 @@ namespace qel::host
 class PluginSession
 {
 public:
-    // Loads the first plug-in class of a VST3 bundle. On failure returns null
-    // and says why in `error`. Needs JUCE's message manager on the calling thread.
+    // Loads the first plug-in class of a VST3 bundle, or the plug-in an LV2
+    // bundle (a folder named *.lv2) declares. On failure returns null and says
+    // why in `error`. Needs JUCE's message manager on the calling thread.
     static std::unique_ptr<PluginSession> open (const juce::File& bundle, juce::String& error);
 
-    // Loads an installed LV2 plug-in by its URI, searching LV2_PATH and the
-    // system's LV2 folders.
-    static std::unique_ptr<PluginSession> openLv2 (const juce::String& uri, juce::String& error);
+    // Loads an installed LV2 plug-in by its URI, searching ~/.lv2, LV2_PATH and
+    // the system's LV2 folders, and `extraFolders`. Where two folders hold the
+    // same plug-in in the same version, the first found is loaded.
+    static std::unique_ptr<PluginSession> openLv2 (const juce::String& uri, juce::String& error,
+                                                   const juce::FileSearchPath& extraFolders = {});
 
     ~PluginSession();
 

@@ -154,11 +154,13 @@ std::optional<RenderSummary> renderToFile (const RenderOptions& options, const P
     if (! wav.open (options.sampleRate, options.numChannels, options.format, error))
         return std::nullopt;
 
-    auto session = host::PluginSession::open (options.plugin, error);
+    auto session = options.pluginUri.isNotEmpty() ? host::PluginSession::openLv2 (options.pluginUri, error)
+                                                   : host::PluginSession::open (options.plugin, error);
 
     if (session == nullptr)
     {
-        error = "cannot load plug-in " + options.plugin.getFullPathName() + ": " + error;
+        error = "cannot load plug-in "
+              + (options.pluginUri.isNotEmpty() ? options.pluginUri : options.plugin.getFullPathName()) + ": " + error;
         return std::nullopt;
     }
 

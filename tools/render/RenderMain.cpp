@@ -1,4 +1,4 @@
-// tilvar-render: plays a MIDI file or the demo phrase through a VST3 bundle
+// tilvar-render: plays a MIDI file or the demo phrase through a VST3 or LV2 plug-in
 // (by default this build's) into a WAV file, and prints one summary line.
 #include "tools/render/Render.h"
 

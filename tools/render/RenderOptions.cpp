@@ -47,6 +47,12 @@ std::optional<int> toWholeNumberWithin (const juce::String& text, int lowest, in
     return value && qel::exactlyEqual (*value, std::floor (*value)) ? std::optional<int> ((int) *value) : std::nullopt;
 }
 
+// An LV2 plug-in's name (http://..., urn:...) rather than a path.
+bool isUri (const juce::String& text)
+{
+    return text.contains ("://") || text.startsWithIgnoreCase ("urn:");
+}
+
 juce::String quoted (const juce::String& text)
 {
     return "'" + text + "'";
@@ -56,7 +62,9 @@ juce::String quoted (const juce::String& text)
 juce::String apply (const juce::String& option, const juce::String& value, RenderOptions& options,
                     const juce::File& workingDirectory)
 {
-    if (option == "--plugin")
+    if (option == "--plugin" && isUri (value))
+        options.pluginUri = value;
+    else if (option == "--plugin")
         options.plugin = workingDirectory.getChildFile (value);
     else if (option == "--midi")
         options.midiFile = workingDirectory.getChildFile (value);
@@ -154,9 +162,10 @@ ParseResult parse (const juce::StringArray& args, const juce::File& defaultPlugi
 juce::String usage()
 {
     return "usage: tilvar-render --out FILE.wav [options]\n"
-           "Plays a MIDI file, or a short demo phrase, through a VST3 plug-in and writes a WAV file.\n"
+           "Plays a MIDI file, or a short demo phrase, through a VST3 or LV2 plug-in and writes a WAV file.\n"
            "\n"
-           "  --plugin PATH      the VST3 bundle (default: this build's QEL TILVAR)\n"
+           "  --plugin PATH|URI  a VST3 bundle, an LV2 bundle or an installed LV2 plug-in's URI\n"
+           "                     (default: this build's QEL TILVAR VST3)\n"
            "  --midi FILE        a standard MIDI file to play (default: the built-in demo phrase)\n"
            "  --preset NAME|N    a factory preset by name or by index from 0\n"
            "  --set ID=VALUE     a parameter in its own unit, e.g. cutoff=1200 (Hz); repeatable\n"

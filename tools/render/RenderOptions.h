@@ -22,7 +22,8 @@ struct ParameterSetting
 
 struct RenderOptions
 {
-    juce::File plugin;
+    juce::File plugin;     // a VST3 or an LV2 bundle
+    juce::String pluginUri; // an installed LV2 plug-in, named by its URI instead of a bundle
     juce::File midiFile;  // none: the built-in demo phrase
     juce::String preset;  // a program's name or index; empty keeps the plug-in's start-up values
     std::vector<ParameterSetting> parameters; // applied in order, after the preset

@@ -1,4 +1,4 @@
-// tilvar-snapshot: opens the editor of a VST3 bundle (by default this build's)
+// tilvar-snapshot: opens the editor of a VST3 or LV2 bundle (by default this build's VST3)
 // as a host shows it, on a factory preset and with a chord sounding if asked,
 // and writes what the screen shows of it to a PNG file. Needs an X display.
 #include "tools/host/PluginSession.h"
@@ -31,9 +31,9 @@ int fail (const juce::String& message, int exitCode)
 juce::String usage()
 {
     return "usage: tilvar-snapshot [options]\n"
-           "Opens a VST3 plug-in's editor on the X display and saves a picture of it.\n"
+           "Opens a VST3 or LV2 plug-in's editor on the X display and saves a picture of it.\n"
            "\n"
-           "  --plugin PATH      the VST3 bundle (default: this build's QEL TILVAR)\n"
+           "  --plugin PATH      the VST3 or LV2 bundle (default: this build's QEL TILVAR VST3)\n"
            "  --preset NAME|N    a factory preset by name or by index from 0\n"
            "  --chord            hold a chord for a moment first, so the meter shows a level\n"
            "  --out FILE.png     where to write (default: docs/editor.png)\n";

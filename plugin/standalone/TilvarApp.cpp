@@ -1,0 +1,86 @@
+// qel-tilvar: the instrument as an app of its own, in JUCE's standalone window
+// with its audio and MIDI settings. Device choice and the instrument's state
+// are kept in the user's config folder between runs.
+#include "plugin/standalone/QuitSignal.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <iostream>
+
+namespace
+{
+// $XDG_CONFIG_HOME/qel-tilvar/qel-tilvar.settings, by default under ~/.config.
+juce::PropertiesFile::Options settingsLocation()
+{
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", "~/.config");
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "qel-tilvar";
+    options.filenameSuffix = ".settings";
+    options.folderName = juce::File (configHome).getChildFile ("qel-tilvar").getFullPathName();
+    return options;
+}
+
+const juce::String noDeviceMessage ("No audio device could be opened. Choose one under Options > Audio/MIDI Settings.");
+
+class TilvarApp : public juce::JUCEApplication
+{
+public:
+    TilvarApp() { settings.setStorageParameters (settingsLocation()); }
+
+    const juce::String getApplicationName() override { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        window = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            settings.getUserSettings(), false);
+        window->setVisible (true);
+        quitSignal = std::make_unique<qel::standalone::QuitSignal> ([this] { systemRequestedQuit(); });
+
+        if (window->getDeviceManager().getCurrentAudioDevice() == nullptr)
+        {
+            std::cerr << "qel-tilvar: " << noDeviceMessage << std::endl;
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(), noDeviceMessage);
+        }
+    }
+
+    void shutdown() override
+    {
+        quitSignal.reset();
+        saveState();
+        window = nullptr;
+        settings.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        saveState();
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        quit();
+    }
+
+private:
+    void saveState()
+    {
+        if (window != nullptr)
+            window->pluginHolder->savePluginState();
+    }
+
+    juce::ApplicationProperties settings;
+    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<qel::standalone::QuitSignal> quitSignal;
+};
+} // namespace
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new TilvarApp();
+}

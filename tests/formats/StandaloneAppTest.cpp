@@ -1,0 +1,242 @@
+// The standalone app as a user starts it, on a display with no sound card:
+// it shows the editor, says that no audio device opened, ends cleanly on
+// SIGTERM and on its window's close button, and its saved state comes back
+// on the next start.
+#include "tools/host/PluginSession.h"
+#include "tools/snapshot/WindowReader.h"
+
+// Before Xlib, whose macros (None, Bool) clash with GoogleTest's names.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <csignal>
+
+namespace
+{
+constexpr int startTimeoutMs = 20000;
+constexpr int quitTimeoutMs = 10000;
+constexpr int editorWidth = 720;
+constexpr int editorHeight = 400;
+// Solid fills come out exact, give or take a level.
+constexpr int pixelTolerance = 3;
+const juce::String windowTitle ("QEL TILVAR");
+
+struct XDisplayDeleter
+{
+    void operator() (Display* display) const { XCloseDisplay (display); }
+};
+
+// The top-level window with this title, or 0.
+Window findWindow (Display& display, const juce::String& title)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int numChildren = 0;
+    Window found = 0;
+
+    if (XQueryTree (&display, DefaultRootWindow (&display), &root, &parent, &children, &numChildren) == 0)
+        return 0;
+
+    for (unsigned int i = 0; i < numChildren && found == 0; ++i)
+    {
+        char* name = nullptr;
+        if (XFetchName (&display, children[i], &name) != 0 && name != nullptr)
+        {
+            if (title == name)
+                found = children[i];
+            XFree (name);
+        }
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return found;
+}
+
+// Asks a window to close as a window manager's close button does.
+void sendCloseRequest (Display& display, Window window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (&display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (&display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (&display, window, False, NoEventMask, &event);
+    XFlush (&display);
+}
+
+int largestDifference (const juce::Image& a, juce::Point<int> offsetInA, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < b.getHeight(); ++y)
+    {
+        for (int x = 0; x < b.getWidth(); ++x)
+        {
+            const auto pa = a.getPixelAt (x + offsetInA.x, y + offsetInA.y);
+            const auto pb = b.getPixelAt (x, y);
+            largest = juce::jmax (largest, std::abs (pa.getRed() - pb.getRed()), std::abs (pa.getGreen() - pb.getGreen()),
+                                  std::abs (pa.getBlue() - pb.getBlue()));
+        }
+    }
+    return largest;
+}
+
+// One run of the app with its settings under `configHome`, its stderr in a file.
+class AppRun
+{
+public:
+    AppRun (const juce::File& configHome, const juce::File& folder)
+        : errors (folder.getChildFile ("stderr.txt")), pidFile (folder.getChildFile ("pid.txt"))
+    {
+        pidFile.deleteFile();
+        const auto script = "echo $$ > '" + pidFile.getFullPathName() + "'; XDG_CONFIG_HOME='" + configHome.getFullPathName()
+                          + "' exec '" + QEL_STANDALONE_APP + "' 2> '" + errors.getFullPathName() + "'";
+        started = process.start (juce::StringArray { "/bin/sh", "-c", script }, 0);
+    }
+
+    ~AppRun()
+    {
+        if (process.isRunning())
+            process.kill();
+    }
+
+    bool isStarted() const { return started; }
+
+    void terminate() const { ::kill ((pid_t) pidFile.loadFileAsString().trim().getIntValue(), SIGTERM); }
+
+    // The exit code, or -1 if the app is still running after the timeout.
+    int waitForExit()
+    {
+        return process.waitForProcessToFinish (quitTimeoutMs) ? (int) process.getExitCode() : -1;
+    }
+
+    juce::String errorOutput() const { return errors.loadFileAsString(); }
+
+private:
+    juce::ChildProcess process;
+    juce::File errors, pidFile;
+    bool started = false;
+};
+
+class StandaloneApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("standalone-test", "");
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (reader.problem().isEmpty()) << reader.problem();
+        display.reset (XOpenDisplay (nullptr));
+        ASSERT_NE (display, nullptr);
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    // Waits for the app's window and reads it back once its editor has painted.
+    juce::Image waitForWindow (Window& window)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) startTimeoutMs;
+        juce::Image image;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            window = findWindow (*display, windowTitle);
+            juce::String error;
+
+            if (window != 0 && reader.isOnScreen ((void*) (juce::pointer_sized_uint) window))
+                image = reader.read ((void*) (juce::pointer_sized_uint) window, error);
+
+            // Past the first paint the editor's background fills its bottom-left corner.
+            if (image.isValid() && image.getWidth() >= editorWidth && image.getHeight() >= editorHeight
+                && image.getPixelAt (2, image.getHeight() - 3) == juce::Colour (0xff0c0c0e))
+            {
+                juce::Thread::sleep (500); // a few meter polls and repaints
+                return reader.read ((void*) (juce::pointer_sized_uint) window, error);
+            }
+
+            juce::Thread::sleep (100);
+        }
+
+        return {};
+    }
+
+    // The editor as a host shows it, from the snapshot command, to compare with.
+    juce::Image hostedEditor (const juce::String& preset)
+    {
+        const auto file = folder.getChildFile ("hosted.png");
+        juce::ChildProcess snapshot;
+        EXPECT_TRUE (snapshot.start (juce::StringArray { QEL_SNAPSHOT_COMMAND, "--preset", preset, "--out", file.getFullPathName() }, 0));
+        EXPECT_TRUE (snapshot.waitForProcessToFinish (startTimeoutMs));
+        return juce::ImageFileFormat::loadFrom (file);
+    }
+
+    juce::File settingsFile() const { return folder.getChildFile ("config/qel-tilvar/qel-tilvar.settings"); }
+
+    juce::File folder;
+    const qel::snapshot::WindowReader reader;
+    std::unique_ptr<Display, XDisplayDeleter> display;
+};
+
+TEST_F (StandaloneApp, ShowsTheEditorSaysNoDeviceOpenedAndQuitsOnSigterm)
+{
+    AppRun app (folder.getChildFile ("config"), folder);
+    ASSERT_TRUE (app.isStarted());
+
+    Window window = 0;
+    const auto image = waitForWindow (window);
+    ASSERT_TRUE (image.isValid()) << "no painted window titled " << windowTitle << "\n" << app.errorOutput();
+
+    // The editor sits at the bottom of the window, under JUCE's options bar.
+    const auto reference = hostedEditor ("VA Start");
+    ASSERT_TRUE (reference.isValid());
+    EXPECT_LE (largestDifference (image, { 0, image.getHeight() - editorHeight }, reference), pixelTolerance);
+
+    EXPECT_TRUE (app.errorOutput().contains ("No audio device could be opened")) << app.errorOutput();
+
+    app.terminate();
+    EXPECT_EQ (app.waitForExit(), 0) << app.errorOutput();
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("filterState")) << "no state saved on SIGTERM";
+}
+
+TEST_F (StandaloneApp, ReloadsItsSavedStateAndSavesItAgainOnClose)
+{
+    // A state with another preset chosen, as a host saves it.
+    juce::String error;
+    auto session = qel::host::PluginSession::open (juce::File (QEL_VST3_BUNDLE_PATH), error);
+    ASSERT_NE (session, nullptr) << error;
+    session->selectProgram (session->findProgram ("Organ End"));
+    const auto organEnd = session->componentState().toBase64Encoding();
+    session.reset();
+
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    juce::PropertiesFile::Options options;
+    juce::PropertiesFile settings (settingsFile(), options);
+    settings.setValue ("filterState", organEnd);
+    ASSERT_TRUE (settings.save());
+
+    AppRun app (folder.getChildFile ("config"), folder);
+    ASSERT_TRUE (app.isStarted());
+
+    Window window = 0;
+    const auto image = waitForWindow (window);
+    ASSERT_TRUE (image.isValid()) << app.errorOutput();
+    EXPECT_LE (largestDifference (image, { 0, image.getHeight() - editorHeight }, hostedEditor ("Organ End")), pixelTolerance)
+        << "the window does not show the saved preset";
+
+    sendCloseRequest (*display, window);
+    EXPECT_EQ (app.waitForExit(), 0) << app.errorOutput();
+
+    juce::PropertiesFile saved (settingsFile(), options);
+    juce::MemoryBlock state;
+    ASSERT_TRUE (state.fromBase64Encoding (saved.getValue ("filterState")));
+    const auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
+    const auto tilvar = tree.getChildWithProperty ("id", "tilvar");
+    ASSERT_TRUE (tilvar.isValid()) << "the saved state holds no parameters";
+    EXPECT_NEAR ((double) tilvar.getProperty ("value"), 0.95, 1.0e-6) << "the saved state lost Organ End's TILVAR";
+    EXPECT_TRUE (saved.containsKey ("audioSetup")) << "the device choice was not saved";
+}
+} // namespace
