@@ -23,9 +23,9 @@ juce::PropertiesFile::Options settingsLocation()
     return options;
 }
 
-const juce::String noDeviceMessage ("No audio device could be opened. Choose one under Options > Audio/MIDI Settings.");
+const juce::String noDeviceMessage ("no audio device could be opened; choose one under Options > Audio/MIDI Settings");
 
-class TilvarApp : public juce::JUCEApplication
+class TilvarApp : public juce::JUCEApplication, private juce::ChangeListener
 {
 public:
     TilvarApp() { settings.setStorageParameters (settingsLocation()); }
@@ -44,16 +44,17 @@ public:
         window->setVisible (true);
         quitSignal = std::make_unique<qel::standalone::QuitSignal> ([this] { systemRequestedQuit(); });
 
-        if (window->getDeviceManager().getCurrentAudioDevice() == nullptr)
-        {
+        if (! hasAudioDevice())
             std::cerr << "qel-tilvar: " << noDeviceMessage << std::endl;
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(), noDeviceMessage);
-        }
+
+        showDeviceNotice();
+        window->getDeviceManager().addChangeListener (this);
     }
 
     void shutdown() override
     {
         quitSignal.reset();
+        window->getDeviceManager().removeChangeListener (this);
         saveState();
         window = nullptr;
         settings.saveIfNeeded();
@@ -62,11 +63,21 @@ public:
     void systemRequestedQuit() override
     {
         saveState();
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         quit();
     }
 
 private:
+    bool hasAudioDevice() const { return window->getDeviceManager().getCurrentAudioDevice() != nullptr; }
+
+    // In the title rather than a dialog: the app stays usable, and closing it
+    // is never blocked by a notice.
+    void showDeviceNotice()
+    {
+        window->setName (hasAudioDevice() ? getApplicationName() : getApplicationName() + " - " + noDeviceMessage);
+    }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { showDeviceNotice(); }
+
     void saveState()
     {
         if (window != nullptr)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <csignal>
 
@@ -21,13 +22,15 @@ constexpr int editorHeight = 400;
 // Solid fills come out exact, give or take a level.
 constexpr int pixelTolerance = 3;
 const juce::String windowTitle ("QEL TILVAR");
+const juce::Colour editorBackground (0xff0c0c0e);
 
 struct XDisplayDeleter
 {
     void operator() (Display* display) const { XCloseDisplay (display); }
 };
 
-// The top-level window with this title, or 0.
+// The top-level window with this title that is large enough for the editor
+// (the no-device notice shares the title), or 0.
 Window findWindow (Display& display, const juce::String& title)
 {
     Window root = 0, parent = 0;
@@ -38,14 +41,21 @@ Window findWindow (Display& display, const juce::String& title)
     if (XQueryTree (&display, DefaultRootWindow (&display), &root, &parent, &children, &numChildren) == 0)
         return 0;
 
+    // JUCE names its windows in UTF-8 properties that XFetchName does not
+    // read; the class hint carries the title too.
     for (unsigned int i = 0; i < numChildren && found == 0; ++i)
     {
-        char* name = nullptr;
-        if (XFetchName (&display, children[i], &name) != 0 && name != nullptr)
+        XClassHint hint {};
+        XWindowAttributes attributes {};
+
+        if (XGetClassHint (&display, children[i], &hint) != 0)
         {
-            if (title == name)
+            if (title == hint.res_name && XGetWindowAttributes (&display, children[i], &attributes) != 0
+                && attributes.width >= editorWidth && attributes.height >= editorHeight)
                 found = children[i];
-            XFree (name);
+
+            XFree (hint.res_name);
+            XFree (hint.res_class);
         }
     }
 
@@ -69,20 +79,35 @@ void sendCloseRequest (Display& display, Window window)
     XFlush (&display);
 }
 
+int distance (juce::Colour a, juce::Colour b)
+{
+    return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()));
+}
+
 int largestDifference (const juce::Image& a, juce::Point<int> offsetInA, const juce::Image& b)
 {
     int largest = 0;
     for (int y = 0; y < b.getHeight(); ++y)
-    {
         for (int x = 0; x < b.getWidth(); ++x)
-        {
-            const auto pa = a.getPixelAt (x + offsetInA.x, y + offsetInA.y);
-            const auto pb = b.getPixelAt (x, y);
-            largest = juce::jmax (largest, std::abs (pa.getRed() - pb.getRed()), std::abs (pa.getGreen() - pb.getGreen()),
-                                  std::abs (pa.getBlue() - pb.getBlue()));
-        }
-    }
+            largest = juce::jmax (largest, distance (a.getPixelAt (x + offsetInA.x, y + offsetInA.y), b.getPixelAt (x, y)));
     return largest;
+}
+
+// How far `area` of the editor, as a host shows it, is from the same area in
+// the window's picture. JUCE puts its options bar above the editor and a
+// border of a pixel or two around it, so the best of those placings counts.
+int differenceFromEditor (const juce::Image& window, const juce::Image& editor, juce::Rectangle<int> area)
+{
+    constexpr int border = 2;
+    const auto editorPart = editor.getClippedImage (area);
+    int best = 255;
+    for (int dy = 0; dy <= border; ++dy)
+        for (int dx = 0; dx <= border; ++dx)
+            if (window.getWidth() >= editor.getWidth() + dx && window.getHeight() >= editor.getHeight() + dy)
+                best = juce::jmin (best, largestDifference (window, area.getPosition() + juce::Point<int> { dx, window.getHeight() - editor.getHeight() - dy },
+                                                            editorPart));
+    return best;
 }
 
 // One run of the app with its settings under `configHome`, its stderr in a file.
@@ -132,6 +157,12 @@ protected:
         ASSERT_TRUE (reader.problem().isEmpty()) << reader.problem();
         display.reset (XOpenDisplay (nullptr));
         ASSERT_NE (display, nullptr);
+
+        // A window manager creates these; JUCE only looks them up, so on a
+        // bare X server it would never recognise a close request.
+        XInternAtom (display.get(), "WM_PROTOCOLS", False);
+        XInternAtom (display.get(), "WM_DELETE_WINDOW", False);
+        XSync (display.get(), False);
     }
 
     void TearDown() override { folder.deleteRecursively(); }
@@ -151,8 +182,7 @@ protected:
                 image = reader.read ((void*) (juce::pointer_sized_uint) window, error);
 
             // Past the first paint the editor's background fills its bottom-left corner.
-            if (image.isValid() && image.getWidth() >= editorWidth && image.getHeight() >= editorHeight
-                && image.getPixelAt (2, image.getHeight() - 3) == juce::Colour (0xff0c0c0e))
+            if (image.isValid() && distance (image.getPixelAt (3, image.getHeight() - 4), editorBackground) <= pixelTolerance)
             {
                 juce::Thread::sleep (500); // a few meter polls and repaints
                 return reader.read ((void*) (juce::pointer_sized_uint) window, error);
@@ -190,12 +220,11 @@ TEST_F (StandaloneApp, ShowsTheEditorSaysNoDeviceOpenedAndQuitsOnSigterm)
     const auto image = waitForWindow (window);
     ASSERT_TRUE (image.isValid()) << "no painted window titled " << windowTitle << "\n" << app.errorOutput();
 
-    // The editor sits at the bottom of the window, under JUCE's options bar.
     const auto reference = hostedEditor ("VA Start");
     ASSERT_TRUE (reference.isValid());
-    EXPECT_LE (largestDifference (image, { 0, image.getHeight() - editorHeight }, reference), pixelTolerance);
+    EXPECT_LE (differenceFromEditor (image, reference, reference.getBounds()), pixelTolerance);
 
-    EXPECT_TRUE (app.errorOutput().contains ("No audio device could be opened")) << app.errorOutput();
+    EXPECT_TRUE (app.errorOutput().contains ("qel-tilvar: no audio device could be opened")) << app.errorOutput();
 
     app.terminate();
     EXPECT_EQ (app.waitForExit(), 0) << app.errorOutput();
@@ -224,8 +253,10 @@ TEST_F (StandaloneApp, ReloadsItsSavedStateAndSavesItAgainOnClose)
     Window window = 0;
     const auto image = waitForWindow (window);
     ASSERT_TRUE (image.isValid()) << app.errorOutput();
-    EXPECT_LE (largestDifference (image, { 0, image.getHeight() - editorHeight }, hostedEditor ("Organ End")), pixelTolerance)
-        << "the window does not show the saved preset";
+    // The knobs show the saved values; the preset selector is no part of the state.
+    const juce::Rectangle<int> knobs { 18, 80, 602, 180 };
+    EXPECT_LE (differenceFromEditor (image, hostedEditor ("Organ End"), knobs), pixelTolerance)
+        << "the window does not show the saved state's values";
 
     sendCloseRequest (*display, window);
     EXPECT_EQ (app.waitForExit(), 0) << app.errorOutput();

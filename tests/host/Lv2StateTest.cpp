@@ -106,15 +106,17 @@ TEST (Lv2State, EachFactoryPresetSetsExactlyItsValuesOnAFreshInstance)
         { "Organ End", { 0.95f, 0.1f, 0.3f, 9000.0f, 0.15f, 0.03f, 0.4f, 0.8f, 0.5f, 0.15f, -9.0f } },
     };
 
-    for (int index = 0; index < (int) std::size (presets); ++index)
+    // A host lists LV2 presets in an order of its own (lilv's), so they are chosen by name.
+    for (const auto& preset : presets)
     {
         auto session = openPrepared();
         ASSERT_NE (session, nullptr);
         ASSERT_EQ (session->plugin().getNumPrograms(), (int) std::size (presets));
-        EXPECT_EQ (session->plugin().getProgramName (index).toStdString(), presets[index].name);
 
+        const auto index = session->findProgram (preset.name);
+        ASSERT_GE (index, 0) << "no LV2 preset named " << preset.name;
         session->selectProgram (index);
-        expectValues (valuesSeenByTheHost (*session), presets[index].values, presets[index].name);
+        expectValues (valuesSeenByTheHost (*session), preset.values, preset.name);
     }
 }
 } // namespace
