@@ -8,8 +8,8 @@
 // Before Xlib, whose macros (None, Bool) clash with GoogleTest's names.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <csignal>
 
@@ -21,7 +21,6 @@ constexpr int editorWidth = 720;
 constexpr int editorHeight = 400;
 // Solid fills come out exact, give or take a level.
 constexpr int pixelTolerance = 3;
-const juce::String windowTitle ("QEL TILVAR");
 const juce::Colour editorBackground (0xff0c0c0e);
 
 struct XDisplayDeleter
@@ -29,34 +28,46 @@ struct XDisplayDeleter
     void operator() (Display* display) const { XCloseDisplay (display); }
 };
 
-// The top-level window with this title that is large enough for the editor
-// (the no-device notice shares the title), or 0.
-Window findWindow (Display& display, const juce::String& title)
+// The process that made a window, from the property JUCE sets on its windows; 0 if none.
+pid_t windowProcess (Display& display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long numItems = 0, bytesAfter = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+
+    if (XGetWindowProperty (&display, window, XInternAtom (&display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                            &type, &format, &numItems, &bytesAfter, &data) == Success
+        && data != nullptr)
+    {
+        if (format == 32 && numItems == 1)
+            pid = (pid_t) *reinterpret_cast<unsigned long*> (data);
+        XFree (data);
+    }
+
+    return pid;
+}
+
+// The app's top-level window that holds the editor, or 0. Other tests may
+// have editors on the same display meanwhile, so the process decides.
+Window findWindow (Display& display, pid_t app)
 {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int numChildren = 0;
     Window found = 0;
 
-    if (XQueryTree (&display, DefaultRootWindow (&display), &root, &parent, &children, &numChildren) == 0)
+    if (app <= 0 || XQueryTree (&display, DefaultRootWindow (&display), &root, &parent, &children, &numChildren) == 0)
         return 0;
 
-    // JUCE names its windows in UTF-8 properties that XFetchName does not
-    // read; the class hint carries the title too.
     for (unsigned int i = 0; i < numChildren && found == 0; ++i)
     {
-        XClassHint hint {};
         XWindowAttributes attributes {};
 
-        if (XGetClassHint (&display, children[i], &hint) != 0)
-        {
-            if (title == hint.res_name && XGetWindowAttributes (&display, children[i], &attributes) != 0
-                && attributes.width >= editorWidth && attributes.height >= editorHeight)
-                found = children[i];
-
-            XFree (hint.res_name);
-            XFree (hint.res_class);
-        }
+        if (windowProcess (display, children[i]) == app && XGetWindowAttributes (&display, children[i], &attributes) != 0
+            && attributes.width >= editorWidth && attributes.height >= editorHeight)
+            found = children[i];
     }
 
     if (children != nullptr)
@@ -131,7 +142,10 @@ public:
 
     bool isStarted() const { return started; }
 
-    void terminate() const { ::kill ((pid_t) pidFile.loadFileAsString().trim().getIntValue(), SIGTERM); }
+    // The shell script writes its id, then becomes the app.
+    pid_t pid() const { return (pid_t) pidFile.loadFileAsString().trim().getIntValue(); }
+
+    void terminate() const { ::kill (pid(), SIGTERM); }
 
     // The exit code, or -1 if the app is still running after the timeout.
     int waitForExit()
@@ -168,14 +182,14 @@ protected:
     void TearDown() override { folder.deleteRecursively(); }
 
     // Waits for the app's window and reads it back once its editor has painted.
-    juce::Image waitForWindow (Window& window)
+    juce::Image waitForWindow (const AppRun& app, Window& window)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) startTimeoutMs;
         juce::Image image;
 
         while (juce::Time::getMillisecondCounter() < end)
         {
-            window = findWindow (*display, windowTitle);
+            window = findWindow (*display, app.pid());
             juce::String error;
 
             if (window != 0 && reader.isOnScreen ((void*) (juce::pointer_sized_uint) window))
@@ -217,8 +231,8 @@ TEST_F (StandaloneApp, ShowsTheEditorSaysNoDeviceOpenedAndQuitsOnSigterm)
     ASSERT_TRUE (app.isStarted());
 
     Window window = 0;
-    const auto image = waitForWindow (window);
-    ASSERT_TRUE (image.isValid()) << "no painted window titled " << windowTitle << "\n" << app.errorOutput();
+    const auto image = waitForWindow (app, window);
+    ASSERT_TRUE (image.isValid()) << "no painted window of the app\n" << app.errorOutput();
 
     const auto reference = hostedEditor ("VA Start");
     ASSERT_TRUE (reference.isValid());
@@ -251,7 +265,7 @@ TEST_F (StandaloneApp, ReloadsItsSavedStateAndSavesItAgainOnClose)
     ASSERT_TRUE (app.isStarted());
 
     Window window = 0;
-    const auto image = waitForWindow (window);
+    const auto image = waitForWindow (app, window);
     ASSERT_TRUE (image.isValid()) << app.errorOutput();
     // The knobs show the saved values; the preset selector is no part of the state.
     const juce::Rectangle<int> knobs { 18, 80, 602, 180 };
