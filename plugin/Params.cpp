@@ -10,27 +10,21 @@ namespace Params
 {
 namespace
 {
-constexpr float interval = 0.0001f;
-constexpr double exactInterval = 0.0001;
-
-using TextFunction = std::function<juce::String (float, int)>;
-using ParseFunction = std::function<float (const juce::String&)>;
-
 struct Unit
 {
     const char* suffix;
     double scale;
 };
 
-// Reads the leading number of a text (locale-independent) and scales it by
-// the first unit whose suffix the rest of the text spells, ignoring case and
-// surrounding space. Anything else after the number is ignored, as before.
 // The skewed mapping of juce::NormalisableRange, with values snapped to the
-// 0.0001 grid in double precision. Snapping in float lands a hair below the
+// row's interval grid in double precision. Snapping in float lands a hair below the
 // grid (0.2 becomes 0.19999999), which the truncating value texts would then
 // show one step low ("19 %" for a default of 20 %).
-juce::NormalisableRange<float> makeRange (float minimum, float maximum, float skew)
+juce::NormalisableRange<float> makeRange (const Row& row)
 {
+    const auto skew = row.skew;
+    const auto interval = row.interval;
+
     auto from0To1 = [skew] (float start, float end, float proportion)
     {
         if (! qel::exactlyEqual (skew, 1.0f) && proportion > 0.0f)
@@ -44,18 +38,22 @@ juce::NormalisableRange<float> makeRange (float minimum, float maximum, float sk
         return qel::exactlyEqual (skew, 1.0f) ? proportion : std::pow (proportion, skew);
     };
 
-    auto snap = [] (float start, float end, float value)
+    auto snap = [interval] (float start, float end, float value)
     {
-        const auto steps = std::floor (((double) value - start) / exactInterval + 0.5);
-        return juce::jlimit (start, end, (float) ((double) start + steps * exactInterval));
+        const auto steps = std::floor (((double) value - start) / interval + 0.5);
+        return juce::jlimit (start, end, (float) ((double) start + steps * interval));
     };
 
-    juce::NormalisableRange<float> range { minimum, maximum, from0To1, to0To1, snap };
-    range.interval = interval;
+    juce::NormalisableRange<float> range { row.minimum, row.maximum, from0To1, to0To1, snap };
+    range.interval = (float) interval;
     range.skew = skew;
     return range;
 }
 
+// Reads the leading number of a text (locale-independent) and scales it by
+// the first unit whose suffix the rest of the text spells, ignoring case and
+// surrounding space. A number followed by anything else is taken in the
+// parameter's own unit.
 template <size_t numUnits>
 float readWithUnits (const juce::String& text, const Unit (&units)[numUnits])
 {
@@ -145,33 +143,23 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
 
-    auto addParam = [&parameters] (const char* id, const char* name, float minimum, float maximum,
-                                   float defaultValue, float skew, TextFunction toText, ParseFunction fromText)
+    for (const auto& row : table)
     {
         auto attributes = juce::AudioParameterFloatAttributes()
-                              .withStringFromValueFunction (std::move (toText))
-                              .withValueFromStringFunction (std::move (fromText));
+                              .withStringFromValueFunction (row.toText)
+                              .withValueFromStringFunction (row.fromText);
 
         parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { id, versionHint },
-            name,
-            makeRange (minimum, maximum, skew),
-            defaultValue,
-            attributes));
-    };
-
-    addParam (ID::tilvar, "Tilvar (VA-FM-WT-ADD)", 0.0f, 1.0f, 0.2f, 1.0f, percentText, percentFromText);
-    addParam (ID::motion, "Motion", 0.0f, 1.0f, 0.3f, 1.0f, percentText, percentFromText);
-    addParam (ID::rate, "Rate", 0.02f, 8.0f, 0.3f, 0.35f, rateText, frequencyFromText);
-    addParam (ID::cutoff, "Cutoff", 20.0f, 20000.0f, 9000.0f, 0.28f, cutoffText, frequencyFromText);
-    addParam (ID::reso, "Resonance", 0.0f, 1.0f, 0.15f, 1.0f, percentText, percentFromText);
-    addParam (ID::attack, "Attack", 0.001f, 5.0f, 0.03f, 0.3f, timeText, timeFromText);
-    addParam (ID::decay, "Decay", 0.001f, 5.0f, 0.4f, 0.3f, timeText, timeFromText);
-    addParam (ID::sustain, "Sustain", 0.0f, 1.0f, 0.8f, 1.0f, percentText, percentFromText);
-    addParam (ID::release, "Release", 0.001f, 8.0f, 0.5f, 0.3f, timeText, timeFromText);
-    addParam (ID::drive, "Drive", 0.0f, 1.0f, 0.15f, 1.0f, percentText, percentFromText);
-    addParam (ID::volume, "Volume", -60.0f, 6.0f, -9.0f, 2.5f, gainText, gainFromText);
+            juce::ParameterID { row.id, versionHint }, row.name, makeRange (row), row.defaultValue, attributes));
+    }
 
     return { parameters.begin(), parameters.end() };
+}
+
+void fetchVoiceParams (juce::AudioProcessorValueTreeState& state, VoiceParams& voiceParams)
+{
+    for (const auto& row : table)
+        if (row.voiceField != nullptr)
+            voiceParams.*row.voiceField = state.getRawParameterValue (row.id);
 }
 } // namespace Params

@@ -18,15 +18,7 @@ TilvarProcessor::TilvarProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMETERS", Params::createLayout())
 {
-    voiceParams.tilvar = apvts.getRawParameterValue (Params::ID::tilvar);
-    voiceParams.motion = apvts.getRawParameterValue (Params::ID::motion);
-    voiceParams.rate = apvts.getRawParameterValue (Params::ID::rate);
-    voiceParams.cutoff = apvts.getRawParameterValue (Params::ID::cutoff);
-    voiceParams.reso = apvts.getRawParameterValue (Params::ID::reso);
-    voiceParams.attack = apvts.getRawParameterValue (Params::ID::attack);
-    voiceParams.decay = apvts.getRawParameterValue (Params::ID::decay);
-    voiceParams.sustain = apvts.getRawParameterValue (Params::ID::sustain);
-    voiceParams.release = apvts.getRawParameterValue (Params::ID::release);
+    Params::fetchVoiceParams (apvts, voiceParams);
     driveParam = apvts.getRawParameterValue (Params::ID::drive);
     volumeParam = apvts.getRawParameterValue (Params::ID::volume);
 

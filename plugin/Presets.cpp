@@ -1,16 +1,19 @@
 // The factory preset table. Each preset sets only the parameters it names.
 #include "plugin/Presets.h"
 
+#include "plugin/Params.h"
+
 namespace Presets
 {
 const std::vector<Preset>& getFactoryPresets()
 {
+    namespace ID = Params::ID;
     static const std::vector<Preset> presets {
-        { "VA Start", { { "tilvar", 0.05f }, { "motion", 0.2f } } },
-        { "FM Zone", { { "tilvar", 0.4f }, { "motion", 0.1f }, { "drive", 0.3f } } },
+        { "VA Start", { { ID::tilvar, 0.05f }, { ID::motion, 0.2f } } },
+        { "FM Zone", { { ID::tilvar, 0.4f }, { ID::motion, 0.1f }, { ID::drive, 0.3f } } },
         { "Slow Traveler",
-          { { "tilvar", 0.5f }, { "motion", 1.0f }, { "rate", 0.08f }, { "attack", 0.8f }, { "release", 2.0f } } },
-        { "Organ End", { { "tilvar", 0.95f }, { "motion", 0.1f } } },
+          { { ID::tilvar, 0.5f }, { ID::motion, 1.0f }, { ID::rate, 0.08f }, { ID::attack, 0.8f }, { ID::release, 2.0f } } },
+        { "Organ End", { { ID::tilvar, 0.95f }, { ID::motion, 0.1f } } },
     };
     return presets;
 }

@@ -35,16 +35,6 @@ constexpr juce::uint8 glowAlpha = 0x1a;
 constexpr float glowCentreY = 110.0f;
 constexpr float glowEdgeY = 380.0f;
 
-std::vector<TilvarEditor::Cell> controlTable()
-{
-    namespace ID = Params::ID;
-    return {
-        { ID::tilvar, "TILVAR", false }, { ID::motion, "MOTION", false }, { ID::rate, "RATE", false },
-        { ID::cutoff, "CUTOFF", false }, { ID::reso, "RESO", false },     { ID::attack, "ATK", false },
-        { ID::decay, "DEC", false },     { ID::sustain, "SUS", false },   { ID::release, "REL", false },
-        { ID::drive, "DRIVE", false },   { ID::volume, "VOLUME", false },
-    };
-}
 } // namespace
 
 TilvarEditor::TilvarEditor (TilvarProcessor& p)
@@ -57,10 +47,9 @@ TilvarEditor::TilvarEditor (TilvarProcessor& p)
     // First, so every child created below draws with it.
     setLookAndFeel (&lnf);
 
-    cells = controlTable();
-    for (const auto& cell : cells)
+    for (const auto& row : Params::table)
     {
-        auto control = makeControl (cell, proc.apvts);
+        auto control = makeControl ({ row.id, row.caption }, proc.apvts);
         addAndMakeVisible (*control);
         controls.push_back (std::move (control));
     }

@@ -11,7 +11,8 @@
 class TilvarEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
-    // One control of the grid; its place follows from its index in the table.
+    // One control of the grid, made for each row of the parameter table in
+    // turn; its place follows from its row's index.
     struct Cell
     {
         juce::String paramId;
@@ -37,7 +38,6 @@ private:
 
     // Declaration order is destruction order in reverse: lnf dies before the
     // controls, so the destructor removes it from the editor first.
-    std::vector<Cell> cells;
     std::vector<std::unique_ptr<juce::Component>> controls;
     TilvarProcessor& proc;
     qel::ui::QelLookAndFeel lnf;

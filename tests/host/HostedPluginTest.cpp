@@ -1,5 +1,6 @@
 // The built bundle as a host sees it through JUCE's VST3 hosting: identity,
 // buses, parameters, programs and the saved state.
+#include "support/ExpectedParameters.h"
 #include "tools/host/PluginReport.h"
 
 #include <gtest/gtest.h>
@@ -10,39 +11,39 @@ namespace
 {
 using qel::host::PluginSession;
 
-constexpr int numOwnParameters = 11;
+using qeltest::expectedParameters;
+using qeltest::numParameters;
 
-struct ParameterRange
-{
-    const char* name;
-    float minimum, maximum, skew;
-};
-
-constexpr ParameterRange ranges[numOwnParameters] {
-    { "Tilvar (VA-FM-WT-ADD)", 0.0f, 1.0f, 1.0f }, { "Motion", 0.0f, 1.0f, 1.0f },
-    { "Rate", 0.02f, 8.0f, 0.35f },                { "Cutoff", 20.0f, 20000.0f, 0.28f },
-    { "Resonance", 0.0f, 1.0f, 1.0f },             { "Attack", 0.001f, 5.0f, 0.3f },
-    { "Decay", 0.001f, 5.0f, 0.3f },               { "Sustain", 0.0f, 1.0f, 1.0f },
-    { "Release", 0.001f, 8.0f, 0.3f },             { "Drive", 0.0f, 1.0f, 1.0f },
-    { "Volume", -60.0f, 6.0f, 2.5f },
-};
-
-// What the host should see for one setting of all eleven parameters, in their own units.
+// The expected value and text of every parameter, in table order.
 struct Settings
 {
-    float values[numOwnParameters];
-    const char* texts[numOwnParameters];
-};
+    float values[numParameters];
+    const char* texts[numParameters];
 
-constexpr Settings defaults {
-    { 0.2f, 0.3f, 0.3f, 9000.0f, 0.15f, 0.03f, 0.4f, 0.8f, 0.5f, 0.15f, -9.0f },
-    { "20 %", "30 %", "0.30 Hz", "9.00 kHz", "15 %", "30 ms", "400 ms", "80 %", "500 ms", "15 %", "-9.0 dB" },
+    static Settings defaults()
+    {
+        Settings settings {};
+        for (int i = 0; i < numParameters; ++i)
+        {
+            settings.values[i] = expectedParameters[i].defaultValue;
+            settings.texts[i] = expectedParameters[i].defaultText;
+        }
+        return settings;
+    }
+
+    void set (const char* id, float value, const char* text)
+    {
+        const auto index = (size_t) (&qeltest::expectedParameter (id) - expectedParameters);
+        values[index] = value;
+        texts[index] = text;
+    }
 };
 
 double normalised (int index, float value)
 {
-    const auto& range = ranges[index];
-    return std::pow (((double) value - range.minimum) / ((double) range.maximum - range.minimum), (double) range.skew);
+    const auto& expected = expectedParameters[index];
+    return std::pow (((double) value - expected.minimum) / ((double) expected.maximum - expected.minimum),
+                     (double) expected.skew);
 }
 
 // Normalised values cross the VST3 boundary as floats after a float pow.
@@ -123,32 +124,33 @@ TEST_F (HostedTilvar, HasOneStereoOutputNamedOutputThatAcceptsMonoButNoSurround)
     }
 }
 
-TEST_F (HostedTilvar, ListsItsElevenParametersThenTheWrappersBypassAndProgram)
+TEST_F (HostedTilvar, ListsItsOwnParametersThenTheWrappersBypassAndProgram)
 {
-    ASSERT_GE (report.parameters.size(), (size_t) numOwnParameters + 2);
+    ASSERT_GE (report.parameters.size(), (size_t) numParameters + 2);
 
-    for (int i = 0; i < numOwnParameters; ++i)
+    for (int i = 0; i < numParameters; ++i)
     {
         const auto& reported = report.parameters[(size_t) i];
-        EXPECT_EQ (reported.name.toStdString(), ranges[i].name) << "parameter " << i;
-        EXPECT_NEAR (reported.defaultValue, normalised (i, defaults.values[i]), normalisedTolerance) << ranges[i].name;
-        EXPECT_NEAR (reported.value, normalised (i, defaults.values[i]), normalisedTolerance) << ranges[i].name;
-        EXPECT_EQ (reported.valueText.toStdString(), defaults.texts[i]) << ranges[i].name;
-        EXPECT_TRUE (reported.automatable) << ranges[i].name;
+        const auto& expected = expectedParameters[i];
+        EXPECT_EQ (reported.name.toStdString(), expected.name) << "parameter " << i;
+        EXPECT_NEAR (reported.defaultValue, normalised (i, expected.defaultValue), normalisedTolerance) << expected.name;
+        EXPECT_NEAR (reported.value, normalised (i, expected.defaultValue), normalisedTolerance) << expected.name;
+        EXPECT_EQ (reported.valueText.toStdString(), expected.defaultText) << expected.name;
+        EXPECT_TRUE (reported.automatable) << expected.name;
     }
 
-    const auto& bypass = report.parameters[numOwnParameters];
+    const auto& bypass = report.parameters[numParameters];
     EXPECT_EQ (bypass.name.toStdString(), "Bypass");
     EXPECT_EQ (bypass.defaultValue, 0.0f);
     EXPECT_EQ (bypass.valueText.toStdString(), "Off");
 
-    const auto& program = report.parameters[numOwnParameters + 1];
+    const auto& program = report.parameters[numParameters + 1];
     EXPECT_EQ (program.name.toStdString(), "Program");
     EXPECT_EQ (program.valueText.toStdString(), "VA Start");
 
     // Whatever the wrapper adds after these (JUCE's MIDI controller stand-ins)
     // must stay out of the host's automation lists.
-    for (size_t i = numOwnParameters + 2; i < report.parameters.size(); ++i)
+    for (size_t i = numParameters + 2; i < report.parameters.size(); ++i)
         EXPECT_FALSE (report.parameters[i].automatable) << report.parameters[i].name;
 }
 
@@ -226,41 +228,44 @@ TEST_F (HostedTilvar, MonoOutputRendersIntoOneChannelAndSurroundIsRefused)
 
 TEST_F (HostedTilvar, ProgramChangeAppliesExactlyThePresetsValuesOnTopOfTheCurrentOnes)
 {
+    struct Change
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
     struct Step
     {
         int program;
-        Settings expected;
+        std::vector<Change> changes; // what the program sets
+    };
+
+    const Step steps[] {
+        { 2, { { "tilvar", 0.5f, "50 %" }, { "motion", 1.0f, "100 %" }, { "rate", 0.08f, "0.08 Hz" },
+               { "attack", 0.8f, "800 ms" }, { "release", 2.0f, "2.00 s" } } },
+        { 0, { { "tilvar", 0.05f, "5 %" }, { "motion", 0.2f, "20 %" } } },
+        { 1, { { "tilvar", 0.4f, "40 %" }, { "motion", 0.1f, "10 %" }, { "drive", 0.3f, "30 %" } } },
+        { 3, { { "tilvar", 0.95f, "95 %" }, { "motion", 0.1f, "10 %" } } },
     };
 
     // Each program is applied on top of the previous one, starting from the defaults.
-    const Step steps[] {
-        { 2,
-          { { 0.5f, 1.0f, 0.08f, 9000.0f, 0.15f, 0.8f, 0.4f, 0.8f, 2.0f, 0.15f, -9.0f },
-            { "50 %", "100 %", "0.08 Hz", "9.00 kHz", "15 %", "800 ms", "400 ms", "80 %", "2.00 s", "15 %", "-9.0 dB" } } },
-        { 0,
-          { { 0.05f, 0.2f, 0.08f, 9000.0f, 0.15f, 0.8f, 0.4f, 0.8f, 2.0f, 0.15f, -9.0f },
-            { "5 %", "20 %", "0.08 Hz", "9.00 kHz", "15 %", "800 ms", "400 ms", "80 %", "2.00 s", "15 %", "-9.0 dB" } } },
-        { 1,
-          { { 0.4f, 0.1f, 0.08f, 9000.0f, 0.15f, 0.8f, 0.4f, 0.8f, 2.0f, 0.3f, -9.0f },
-            { "40 %", "10 %", "0.08 Hz", "9.00 kHz", "15 %", "800 ms", "400 ms", "80 %", "2.00 s", "30 %", "-9.0 dB" } } },
-        { 3,
-          { { 0.95f, 0.1f, 0.08f, 9000.0f, 0.15f, 0.8f, 0.4f, 0.8f, 2.0f, 0.3f, -9.0f },
-            { "95 %", "10 %", "0.08 Hz", "9.00 kHz", "15 %", "800 ms", "400 ms", "80 %", "2.00 s", "30 %", "-9.0 dB" } } },
-    };
-
     session->restoreState (freshState);
+    auto expected = Settings::defaults();
 
     for (const auto& step : steps)
     {
+        for (const auto& change : step.changes)
+            expected.set (change.id, change.value, change.text);
+
         session->selectProgram (step.program);
         EXPECT_EQ (session->plugin().getCurrentProgram(), step.program);
 
-        for (int i = 0; i < numOwnParameters; ++i)
+        for (int i = 0; i < numParameters; ++i)
         {
-            EXPECT_EQ (parameter (i).getCurrentValueAsText().toStdString(), step.expected.texts[i])
-                << "program " << step.program << ", " << ranges[i].name;
-            EXPECT_NEAR (parameter (i).getValue(), normalised (i, step.expected.values[i]), normalisedTolerance)
-                << "program " << step.program << ", " << ranges[i].name;
+            EXPECT_EQ (parameter (i).getCurrentValueAsText().toStdString(), expected.texts[i])
+                << "program " << step.program << ", " << expectedParameters[i].name;
+            EXPECT_NEAR (parameter (i).getValue(), normalised (i, expected.values[i]), normalisedTolerance)
+                << "program " << step.program << ", " << expectedParameters[i].name;
         }
     }
 }
@@ -280,9 +285,9 @@ TEST_F (HostedTilvar, StateChunkIsTheParameterTreeAndRoundTripsThroughTheHost)
                                        trailerEnd.length()),
                trailerEnd);
 
-    float before[numOwnParameters];
+    float before[numParameters];
 
-    for (int i = 0; i < numOwnParameters; ++i)
+    for (int i = 0; i < numParameters; ++i)
     {
         before[i] = parameter (i).getValue();
         parameter (i).setValueNotifyingHost (before[i] < 0.5f ? 0.9f : 0.1f);
@@ -293,8 +298,8 @@ TEST_F (HostedTilvar, StateChunkIsTheParameterTreeAndRoundTripsThroughTheHost)
 
     session->restoreState (saved);
 
-    for (int i = 0; i < numOwnParameters; ++i)
-        EXPECT_NEAR (parameter (i).getValue(), before[i], normalisedTolerance) << ranges[i].name;
+    for (int i = 0; i < numParameters; ++i)
+        EXPECT_NEAR (parameter (i).getValue(), before[i], normalisedTolerance) << expectedParameters[i].name;
 
     EXPECT_EQ (session->componentState().toBase64Encoding(), chunk.toBase64Encoding())
         << "the restored plug-in saves different bytes";

@@ -1,5 +1,6 @@
 // Parameter layout, value texts and the parsing of typed values.
 #include "plugin/Params.h"
+#include "support/ExpectedParameters.h"
 #include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
@@ -43,42 +44,26 @@ protected:
     qeltest::ParameterHost holder { Params::createLayout() };
 };
 
-TEST_F (ParamsLayoutTest, ListsElevenParametersInTableOrderWithTheirDefaultTexts)
+TEST_F (ParamsLayoutTest, ListsTheParametersInTableOrderWithTheirRangesAndDefaultTexts)
 {
-    struct Expected
-    {
-        const char* id;
-        const char* name;
-        const char* defaultText;
-        float normalisedDefault;
-    };
-    const Expected expected[] {
-        { "tilvar", "Tilvar (VA-FM-WT-ADD)", "20 %", 0.2f },
-        { "motion", "Motion", "30 %", 0.3f },
-        { "rate", "Rate", "0.30 Hz", 0.3096f },
-        { "cutoff", "Cutoff", "9.00 kHz", 0.7994f },
-        { "reso", "Resonance", "15 %", 0.15f },
-        { "attack", "Attack", "30 ms", 0.2133f },
-        { "decay", "Decay", "400 ms", 0.4684f },
-        { "sustain", "Sustain", "80 %", 0.8f },
-        { "release", "Release", "500 ms", 0.4350f },
-        { "drive", "Drive", "15 %", 0.15f },
-        { "volume", "Volume", "-9.0 dB", 0.5249f },
-    };
-
     const auto& params = holder.getParameters();
-    ASSERT_EQ (params.size(), 11);
+    ASSERT_EQ (params.size(), qeltest::numParameters);
 
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < qeltest::numParameters; ++i)
     {
+        const auto& expected = qeltest::expectedParameters[i];
         auto* p = dynamic_cast<juce::AudioParameterFloat*> (params[i]);
         ASSERT_NE (p, nullptr);
-        EXPECT_EQ (p->getParameterID(), juce::String (expected[i].id));
-        EXPECT_EQ (p->getName (100), juce::String (expected[i].name));
-        EXPECT_EQ (p->getCurrentValueAsText(), juce::String (expected[i].defaultText)) << expected[i].id;
-        EXPECT_NEAR (params[i]->getDefaultValue(), expected[i].normalisedDefault, 1e-4) << expected[i].id;
+        EXPECT_EQ (p->getParameterID(), juce::String (expected.id));
+        EXPECT_EQ (p->getName (100), juce::String (expected.name));
+        EXPECT_EQ (p->range.start, expected.minimum) << expected.id;
+        EXPECT_EQ (p->range.end, expected.maximum) << expected.id;
+        EXPECT_EQ (p->range.skew, expected.skew) << expected.id;
+        EXPECT_EQ (p->range.interval, 0.0001f) << expected.id;
+        EXPECT_FLOAT_EQ (p->get(), expected.defaultValue) << expected.id;
+        EXPECT_EQ (p->getCurrentValueAsText(), juce::String (expected.defaultText)) << expected.id;
+        EXPECT_NEAR (params[i]->getDefaultValue(), expected.normalisedDefault, 1e-4) << expected.id;
         EXPECT_EQ (p->getLabel(), juce::String());
-        EXPECT_EQ (p->range.interval, 0.0001f);
     }
 }
 

@@ -24,7 +24,7 @@ TEST (PresetsTest, FreshInstanceReportsProgramZeroOnTheDefaults)
     TilvarProcessor processor;
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     for (size_t i = 0; i < std::size (parameterIds); ++i)
-        EXPECT_FLOAT_EQ (valueOf (processor, parameterIds[i]), defaultValues[i]) << parameterIds[i];
+        EXPECT_FLOAT_EQ (valueOf (processor, parameterIds[i]), expectedParameters[i].defaultValue) << parameterIds[i];
 }
 
 TEST (PresetsTest, EveryPresetSetsExactlyItsOwnValues)

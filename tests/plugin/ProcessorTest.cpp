@@ -55,23 +55,22 @@ TEST (ProcessorTest, AcceptsMonoAndStereoOutputsOnly)
     EXPECT_FALSE (processor.checkBusesLayoutSupported (noOutput));
 }
 
-TEST (ProcessorTest, RawParameterPointersReadTheDefaults)
+TEST (ProcessorTest, RawParameterPointersPointAtTheirOwnParametersAndReadTheDefaults)
 {
     TilvarProcessor processor;
-    std::atomic<float>* voicePointers[] { processor.voiceParams.tilvar, processor.voiceParams.motion,
-                                          processor.voiceParams.rate,   processor.voiceParams.cutoff,
-                                          processor.voiceParams.reso,   processor.voiceParams.attack,
-                                          processor.voiceParams.decay,  processor.voiceParams.sustain,
-                                          processor.voiceParams.release };
-    for (size_t i = 0; i < std::size (voicePointers); ++i)
+    const auto& voice = processor.voiceParams;
+    const std::pair<const char*, std::atomic<float>*> pointers[] {
+        { "tilvar", voice.tilvar }, { "motion", voice.motion },   { "rate", voice.rate },
+        { "cutoff", voice.cutoff }, { "reso", voice.reso },       { "attack", voice.attack },
+        { "decay", voice.decay },   { "sustain", voice.sustain }, { "release", voice.release },
+        { "drive", processor.driveParam }, { "volume", processor.volumeParam },
+    };
+    for (const auto& [id, pointer] : pointers)
     {
-        ASSERT_NE (voicePointers[i], nullptr) << parameterIds[i];
-        EXPECT_FLOAT_EQ (voicePointers[i]->load(), defaultValues[i]) << parameterIds[i];
+        ASSERT_NE (pointer, nullptr) << id;
+        EXPECT_EQ (pointer, processor.apvts.getRawParameterValue (id)) << id;
+        EXPECT_FLOAT_EQ (pointer->load(), expectedParameter (id).defaultValue) << id;
     }
-    ASSERT_NE (processor.driveParam, nullptr);
-    ASSERT_NE (processor.volumeParam, nullptr);
-    EXPECT_FLOAT_EQ (processor.driveParam->load(), 0.15f);
-    EXPECT_FLOAT_EQ (processor.volumeParam->load(), -9.0f);
 }
 
 TEST (ProcessorTest, UnknownParameterIdsFindNothing)

@@ -76,7 +76,7 @@ TEST (RealtimeTest, ProcessBlockNeverAllocates)
             if (block % 13 == 0)
                 processor.keyboardState.allNotesOff (1);
             if (block % 7 == 0)
-                processor.apvts.getParameter (parameterIds[random.nextInt (11)])->setValueNotifyingHost (random.nextFloat());
+                processor.apvts.getParameter (parameterIds[(size_t) random.nextInt (numParameters)])->setValueNotifyingHost (random.nextFloat());
 
             counting = true;
             processor.processBlock (buffer, midi);

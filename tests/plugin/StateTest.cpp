@@ -34,7 +34,7 @@ void expectAllInRange (TilvarProcessor& processor)
     }
 }
 
-TEST (StateTest, FreshChunkIsAParametersTreeOfElevenDefaults)
+TEST (StateTest, FreshChunkIsAParametersTreeOfTheDefaults)
 {
     TilvarProcessor processor;
     const auto chunk = stateOf (processor);
@@ -44,12 +44,12 @@ TEST (StateTest, FreshChunkIsAParametersTreeOfElevenDefaults)
 
     const auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
     EXPECT_TRUE (tree.hasType ("PARAMETERS"));
-    ASSERT_EQ (tree.getNumChildren(), 11);
+    ASSERT_EQ (tree.getNumChildren(), numParameters);
     for (size_t i = 0; i < std::size (parameterIds); ++i)
     {
         const auto child = tree.getChildWithProperty ("id", parameterIds[i]);
         ASSERT_TRUE (child.hasType ("PARAM")) << parameterIds[i];
-        EXPECT_FLOAT_EQ ((float) (double) child["value"], defaultValues[i]) << parameterIds[i];
+        EXPECT_FLOAT_EQ ((float) (double) child["value"], expectedParameters[i].defaultValue) << parameterIds[i];
     }
 }
 
@@ -94,7 +94,7 @@ TEST (StateTest, ParametersMissingFromTheChunkReturnToTheirDefaults)
     {
         if (juce::String (parameterIds[i]) != "cutoff")
         {
-            EXPECT_FLOAT_EQ (valueOf (processor, parameterIds[i]), defaultValues[i]) << parameterIds[i];
+            EXPECT_FLOAT_EQ (valueOf (processor, parameterIds[i]), expectedParameters[i].defaultValue) << parameterIds[i];
         }
     }
     EXPECT_EQ (processor.getCurrentProgram(), 2);
@@ -105,7 +105,7 @@ TEST (StateTest, ForeignRootTypesAndExtraChildrenAreCarriedAlong)
     TilvarProcessor processor;
     juce::ValueTree tree ("SOMETHING_ELSE");
     for (size_t i = 0; i < std::size (parameterIds); ++i)
-        tree.appendChild (paramChild (parameterIds[i], defaultValues[i]), nullptr);
+        tree.appendChild (paramChild (parameterIds[i], expectedParameters[i].defaultValue), nullptr);
     tree.getChildWithProperty ("id", "reso").setProperty ("value", 0.5, nullptr);
     tree.appendChild (paramChild ("unknown", 3.0), nullptr);
     tree.appendChild (paramChild ("cutoff2", 1.0).setProperty ("note", "kept", nullptr), nullptr);

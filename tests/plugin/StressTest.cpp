@@ -19,7 +19,6 @@ namespace
 using namespace qeltest;
 
 constexpr int numInstances = 4;
-constexpr int numParameters = (int) std::size (parameterIds);
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
@@ -40,7 +39,7 @@ struct Instance
     std::atomic<long> nonFiniteSamples { 0 };
     std::atomic<long> blocks { 0 };
 
-    juce::RangedAudioParameter& parameter (int index) { return *processor.apvts.getParameter (parameterIds[index]); }
+    juce::RangedAudioParameter& parameter (int index) { return *processor.apvts.getParameter (expectedParameters[index].id); }
 
     void recordAll()
     {
@@ -199,9 +198,9 @@ TEST (StressTest, FourInstancesUnderEditorsAutomationAndStateCopiesStayFiniteAnd
             auto& parameter = instance.parameter (p);
             const auto given = instance.given[(size_t) p];
             const auto span = parameter.getNormalisableRange().getRange().getLength();
-            EXPECT_NEAR (parameter.getValue(), given, 1.0e-6f) << "instance " << i << ", " << parameterIds[p];
-            EXPECT_NEAR (valueOf (instance.processor, parameterIds[p]), parameter.convertFrom0to1 (given), 1.0e-5f * span)
-                << "what the voices read, instance " << i << ", " << parameterIds[p];
+            EXPECT_NEAR (parameter.getValue(), given, 1.0e-6f) << "instance " << i << ", " << expectedParameters[p].id;
+            EXPECT_NEAR (valueOf (instance.processor, expectedParameters[p].id), parameter.convertFrom0to1 (given), 1.0e-5f * span)
+                << "what the voices read, instance " << i << ", " << expectedParameters[p].id;
         }
     }
 }

@@ -1,6 +1,8 @@
 // The built snapshot command, run as a user runs it: the picture it writes
 // shows the whole editor as a host shows it, with the preset and the chord it
 // was asked for; bad input gets one line and no file.
+#include "support/ExpectedParameters.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
@@ -33,7 +35,6 @@ const juce::Rectangle<int> meterBox { 486, 24, 52, 44 };
 const juce::Rectangle<int> selectorBox { 546, 32, 152, 28 };
 const juce::Rectangle<int> keyboardBox { 18, 314, 684, 62 };
 
-constexpr int numKnobs = 11;
 constexpr int cellsPerRow = 7;
 constexpr int tilvarCell = 0;
 constexpr int driveCell = 9;
@@ -160,7 +161,7 @@ TEST_F (SnapshotCommand, ShowsTheBrandAndTheTitle)
     EXPECT_GT (countNear (playing(), titleBox, textColour, nearTolerance), 0) << "no text-coloured pixel in the title";
 }
 
-TEST_F (SnapshotCommand, ShowsElevenKnobsInTheGrid)
+TEST_F (SnapshotCommand, ShowsAKnobForEveryParameterInTheGrid)
 {
     // A knob body is a disc of some 700 pixels; the cells after the last knob stay empty.
     constexpr int minimumBodyPixels = 200;
@@ -169,7 +170,7 @@ TEST_F (SnapshotCommand, ShowsElevenKnobsInTheGrid)
     {
         const auto bodyPixels = countNear (playing(), controlCell (cell), knobBodyColour, fillTolerance);
 
-        if (cell < numKnobs)
+        if (cell < qeltest::numParameters)
             EXPECT_GE (bodyPixels, minimumBodyPixels) << "cell " << cell << " at " << controlCell (cell).toString();
         else
             EXPECT_EQ (bodyPixels, 0) << "cell " << cell << " at " << controlCell (cell).toString();

@@ -52,7 +52,7 @@ inline juce::MouseEvent pressAt (juce::Component& target, juce::Point<float> pos
 class EditorTest : public ::testing::Test
 {
 protected:
-    static constexpr int numControls = 11;
+    static constexpr int numControls = numParameters;
 
     // Bottom to top: the controls in table order, presets, meter, keyboard.
     void open()

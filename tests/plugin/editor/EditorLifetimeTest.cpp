@@ -35,7 +35,8 @@ TEST (EditorLifetimeTest, OpensAndClosesAHundredTimesWhileAudioRuns)
     {
         auto editor = qeltest::openEditor (processor);
         auto& tilvarEditor = dynamic_cast<TilvarEditor&> (*editor);
-        auto* meter = dynamic_cast<qel::ui::MeterComponent*> (editor->getChildComponent (12));
+        // The meter follows the controls and the preset selector.
+        auto* meter = dynamic_cast<qel::ui::MeterComponent*> (editor->getChildComponent (qeltest::numParameters + 1));
         ASSERT_NE (meter, nullptr);
 
         // Let queued parameter updates, meter polls and repaints reach the

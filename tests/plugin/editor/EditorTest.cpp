@@ -32,20 +32,12 @@ TEST_F (EditorTest, LaysOutHeaderGridAndKeyboardAt720By400)
     EXPECT_EQ (meter->getBounds(), Rect (486, 24, 52, 44));
     EXPECT_EQ (keyboard->getBounds(), Rect (18, 314, 684, 62));
 
-    struct Cell
-    {
-        const char* caption;
-        int x, y;
-    };
-    const Cell grid[] {
-        { "TILVAR", 18, 80 }, { "MOTION", 104, 80 }, { "RATE", 190, 80 },   { "CUTOFF", 276, 80 },
-        { "RESO", 362, 80 },  { "ATK", 448, 80 },    { "DEC", 534, 80 },    { "SUS", 18, 170 },
-        { "REL", 104, 170 },  { "DRIVE", 190, 170 }, { "VOLUME", 276, 170 },
-    };
+    // Seven cells a row from (18, 80), in table order.
     for (int i = 0; i < numControls; ++i)
     {
-        EXPECT_EQ (knobs[i]->label.getText(), grid[i].caption) << "control " << i;
-        EXPECT_EQ (knobs[i]->getBounds(), Rect (grid[i].x, grid[i].y, 86, 90)) << grid[i].caption;
+        const auto* caption = qeltest::expectedParameters[i].caption;
+        EXPECT_EQ (knobs[i]->label.getText(), caption) << "control " << i;
+        EXPECT_EQ (knobs[i]->getBounds(), Rect (18 + (i % 7) * 86, 80 + (i / 7) * 90, 86, 90)) << caption;
     }
 }
 
@@ -60,7 +52,7 @@ TEST_F (EditorTest, SmallSizesShrinkTheHeaderAndKeyboardAndStackTheGrid)
     const Case cases[] {
         // Narrower than 286: no room right of the header texts.
         { 280, 400, { 266, 32, 0, 28 }, { 266, 24, 0, 44 }, { 18, 314, 244, 62 }, { 104, 80 }, { 18, 530 } },
-        // Working width below 172: one column of eleven.
+        // Working width below 172: one column.
         { 200, 400, { 186, 32, 0, 28 }, { 186, 24, 0, 44 }, { 18, 314, 164, 62 }, { 18, 170 }, { 18, 980 } },
         // 36 high: no header, no body; the grid starts at the margin.
         { 720, 36, { 546, 32, 152, 0 }, { 486, 24, 52, 0 }, { 18, 24, 684, 0 }, { 104, 18 }, { 276, 108 } },
@@ -207,7 +199,7 @@ TEST_F (EditorTest, TurningAKnobSetsItsParameter)
         slider.setValue (target, juce::sendNotificationSync);
 
         // Within the parameter's 0.0001 grid and float precision at its size.
-        const auto* id = qeltest::parameterIds[i];
+        const auto* id = qeltest::expectedParameters[i].id;
         EXPECT_NEAR (qeltest::valueOf (processor, id), target, 1e-4 + 1e-6 * std::abs (target)) << id;
     }
 }
@@ -225,7 +217,7 @@ TEST_F (EditorTest, HostParameterChangeFromAnotherThreadMovesTheKnob)
 
     for (int i = 0; i < numControls; ++i)
     {
-        const auto* id = qeltest::parameterIds[i];
+        const auto* id = qeltest::expectedParameters[i].id;
         EXPECT_NEAR (knobs[i]->slider.getValue(), qeltest::valueOf (processor, id), 1e-3) << id;
         EXPECT_NEAR (knobs[i]->slider.valueToProportionOfLength (knobs[i]->slider.getValue()), 0.75, 1e-3) << id;
     }
@@ -258,7 +250,7 @@ TEST_F (EditorTest, TypingIntoAValueBoxSetsTheParameter)
         box->hideEditor (false);
         qeltest::pumpMessages();
 
-        const auto* id = qeltest::parameterIds[c.control];
+        const auto* id = qeltest::expectedParameters[c.control].id;
         EXPECT_NEAR (qeltest::valueOf (processor, id), c.value, 1e-3f) << id << " typed " << c.typed;
     }
 }
