@@ -1,7 +1,7 @@
 // One sounding voice per blend region, the product's voice beside the
-// straightforward baseline it was optimised from.
-#include "bench/ReferenceVoice.h"
+// straightforward reference voice it was optimised from and is tested against.
 #include "plugin/voice/TilvarVoice.h"
+#include "support/ReferenceVoice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,33 @@ constexpr Region regions[] {
     { "ADD", 1.0f, 0.0f },          { "FM+WT", 0.5f, 0.0f },     { "default", 0.2f, 0.3f },
 };
 
+constexpr int note = 48;
+
+// The product's voice, as the synthesiser drives it.
+struct Tilvar
+{
+    explicit Tilvar (VoiceParams& params) : voice (params)
+    {
+        voice.prepare (sampleRate);
+        voice.startNote (note, 1.0f, &sound, 8192);
+    }
+
+    void render (juce::AudioBuffer<float>& buffer) { voice.renderNextBlock (buffer, 0, buffer.getNumSamples()); }
+
+    TilvarSound sound;
+    TilvarVoice voice;
+};
+
+// The baseline: the tests' sample-by-sample reference voice.
+struct Reference
+{
+    explicit Reference (VoiceParams& params) : voice (params, sampleRate) { voice.startNote (note, 1.0f); }
+
+    void render (juce::AudioBuffer<float>& buffer) { voice.render (buffer, 0, buffer.getNumSamples()); }
+
+    qeltest::ReferenceVoice voice;
+};
+
 template <typename Voice>
 void oneVoice (benchmark::State& state)
 {
@@ -28,17 +55,13 @@ void oneVoice (benchmark::State& state)
     std::atomic<float> tilvar { region.tilvar }, motion { region.motion }, rate { 0.3f }, cutoff { 9000.0f },
         reso { 0.15f }, attack { 0.03f }, decay { 0.4f }, sustain { 0.8f }, release { 0.5f };
     VoiceParams params { &tilvar, &motion, &rate, &cutoff, &reso, &attack, &decay, &sustain, &release };
-
     Voice voice (params);
-    TilvarSound sound;
-    voice.prepare (sampleRate);
-    voice.startNote (48, 1.0f, &sound, 8192);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     for (auto _ : state)
     {
         buffer.clear();
-        voice.renderNextBlock (buffer, 0, blockSize);
+        voice.render (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
@@ -54,5 +77,5 @@ void allRegions (benchmark::internal::Benchmark* b)
 }
 } // namespace
 
-BENCHMARK_TEMPLATE (oneVoice, TilvarVoice)->Apply (allRegions);
-BENCHMARK_TEMPLATE (oneVoice, ReferenceVoice)->Apply (allRegions);
+BENCHMARK_TEMPLATE (oneVoice, Tilvar)->Apply (allRegions);
+BENCHMARK_TEMPLATE (oneVoice, Reference)->Apply (allRegions);

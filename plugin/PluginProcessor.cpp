@@ -98,9 +98,8 @@ void TilvarProcessor::prepareToPlay (double sampleRate, int)
 {
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
-    for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<TilvarVoice*> (synth.getVoice (i)))
-            voice->prepare (sampleRate);
+    for (auto* voice : voices)
+        voice->prepare (sampleRate);
 
     currentSampleRate = sampleRate;
     // Playback starts at the drive and volume already set; only later
@@ -169,7 +168,7 @@ bool TilvarProcessor::takeVoiceOutputFlags() noexcept
 {
     bool anyOutput = false;
     for (auto* voice : voices)
-        anyOutput = std::exchange (voice->renderedOutput, false) || anyOutput;
+        anyOutput = voice->takeRenderedOutput() || anyOutput;
     return anyOutput;
 }
 

@@ -1,4 +1,5 @@
-// The voice's note handling and its per-sample engines, blend and filter.
+// The voice's note handling, and its engines, blend and filter rendered span
+// by span.
 #include "plugin/voice/TilvarVoice.h"
 
 #include "kit/syn/FastSine.h"
@@ -7,22 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace
 {
-// 2π as the engines were voiced with: twelve significant digits.
-constexpr double twoPi = 6.28318530718;
-
-constexpr double osc1Detune = 0.9967;
-constexpr double osc2Detune = 1.0033;
-constexpr double fmModulatorRatio = 2.0;
-constexpr double fmIndex = 3.0;
-constexpr float partialGains[4] { 0.6f, 0.35f, 0.25f, 0.15f };
-constexpr float wavetableStartPosition = 1.98f;
-constexpr juce::int64 phaseSeedPerNote = 3571;
-constexpr float velocityRange = 0.75f;
-constexpr float velocityFloor = 0.25f;
-constexpr float voiceLevel = 0.8f;
+using namespace Voicing;
 
 inline float load (const std::atomic<float>* value) noexcept
 {
@@ -32,6 +23,8 @@ inline float load (const std::atomic<float>* value) noexcept
 
 TilvarVoice::TilvarVoice (VoiceParams& voiceParams) : params (&voiceParams) {}
 
+// The oscillators' own sampleRate fields follow the voice's rate, but the
+// voice computes every increment from getSampleRate() alone.
 void TilvarVoice::prepare (double sampleRate)
 {
     setCurrentPlaybackSampleRate (sampleRate);
@@ -55,16 +48,14 @@ juce::ADSR::Parameters TilvarVoice::envelopeParameters() const noexcept
 
 void TilvarVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
 {
-    velocityGain = velocity * velocityRange + velocityFloor;
-    frequency = 440.0 * std::exp2 ((midiNoteNumber - 69) / 12.0);
+    velocityGain = Voicing::velocityGain (velocity);
+    frequency = noteFrequency (midiNoteNumber);
 
-    // The same note always starts with the same phases, whichever voice plays it.
-    juce::Random random ((juce::int64) midiNoteNumber * phaseSeedPerNote);
-    osc1.phase = random.nextDouble();
-    osc2.phase = random.nextDouble();
-    wtOsc.phase = random.nextDouble();
-    for (auto& phase : addPhase)
-        phase = random.nextDouble();
+    const auto start = startPhases (midiNoteNumber);
+    osc1.phase = start.osc1;
+    osc2.phase = start.osc2;
+    wtOsc.phase = start.wavetable;
+    std::copy (std::begin (start.partials), std::end (start.partials), addPhase);
 
     wtOsc.position = wavetableStartPosition;
     fmPhase[0] = fmPhase[1] = 0.0;
@@ -89,24 +80,17 @@ void TilvarVoice::stopNote (float, bool allowTailOff)
 TilvarVoice::EngineIncrements TilvarVoice::setIncrements (float rate) noexcept
 {
     const auto sr = getSampleRate();
-    osc1.increment = osc1Detune * frequency / osc1.sampleRate;
-    osc2.increment = osc2Detune * frequency / osc2.sampleRate;
-    wtOsc.increment = frequency / wtOsc.sampleRate;
+    osc1.increment = osc1Detune * frequency / sr;
+    osc2.increment = osc2Detune * frequency / sr;
+    wtOsc.increment = frequency / sr;
 
     EngineIncrements increments {};
     increments.fmCarrier = frequency / sr;
     increments.fmModulator = fmModulatorRatio * frequency / sr;
     increments.lfo = (double) rate / sr;
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < numPartials; ++k)
         increments.partials[k] = (k + 1) * frequency / sr;
     return increments;
-}
-
-void TilvarVoice::renderEngines (const EngineIncrements& increments, float tilvar, float motionDepth, float* out,
-                                 int n) noexcept
-{
-    for (int start = 0; start < n; start += chunkSize)
-        renderEngineChunk (increments, tilvar, motionDepth, out + start, std::min (chunkSize, n - start));
 }
 
 // Everything that does not depend on the previous output sample is computed
@@ -118,7 +102,6 @@ void TilvarVoice::renderEngineChunk (const EngineIncrements& increments, float t
                                      int n) noexcept
 {
     using qel::syn::advancedPhase;
-    constexpr int numPartials = 4;
 
     double arguments[chunkSize], sines[numPartials * chunkSize];
     double lfo[chunkSize], carrier[chunkSize], modulator[chunkSize];
@@ -262,4 +245,9 @@ void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
         clearCurrentNote();
         filter.clear();
     }
+}
+
+bool TilvarVoice::takeRenderedOutput() noexcept
+{
+    return std::exchange (renderedOutput, false);
 }

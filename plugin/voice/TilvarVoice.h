@@ -6,6 +6,7 @@
 #include "kit/syn/WavetableSet.h"
 #include "plugin/voice/SvfLowpass.h"
 #include "plugin/voice/VoiceParams.h"
+#include "plugin/voice/Voicing.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -18,9 +19,6 @@ struct TilvarSound : public juce::SynthesiserSound
 class TilvarVoice : public juce::SynthesiserVoice
 {
 public:
-    // The LFO swings the blend by up to this much of "motion", in tilvar units.
-    static constexpr float motionSwing = 0.4f;
-
     explicit TilvarVoice (VoiceParams& voiceParams);
 
     void prepare (double sampleRate);
@@ -33,38 +31,38 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
 
+    // Whether a render call added output since the last call; clears the
+    // flag. The processor uses it to know when a block stayed silent.
+    bool takeRenderedOutput() noexcept;
+
+private:
+    // Spans are rendered in chunks of this many samples, in stack buffers.
+    static constexpr int chunkSize = 128;
+
     // Per render call: the phase increments that stay fixed within it.
     struct EngineIncrements
     {
         double fmCarrier, fmModulator, lfo;
-        double partials[4];
+        double partials[Voicing::numPartials];
     };
 
     // Writes the oscillators' increments and returns the voice's own.
     EngineIncrements setIncrements (float rate) noexcept;
 
-    // n blended engine samples; advances the LFO and every engine by n samples.
-    void renderEngines (const EngineIncrements& increments, float tilvar, float motionDepth, float* out, int n) noexcept;
-
-    // Set whenever a render call adds output; the processor reads and clears
-    // it to know when a block stayed silent.
-    bool renderedOutput = false;
+    // n <= chunkSize blended engine samples; advances the LFO and every
+    // engine by n samples.
+    void renderEngineChunk (const EngineIncrements& increments, float tilvar, float motionDepth, float* out, int n) noexcept;
+    juce::ADSR::Parameters envelopeParameters() const noexcept;
 
     VoiceParams* params;
     qel::syn::PolyBlepOsc osc1, osc2;
     qel::syn::WavetableOsc wtOsc;
     SvfLowpass filter;
     juce::ADSR adsr;
-    double fmPhase[2] {};  // carrier, modulator
-    double addPhase[4] {}; // partials 1 to 4
+    double fmPhase[2] {};                      // carrier, modulator
+    double addPhase[Voicing::numPartials] {}; // partials 1 to 4
     float velocityGain = 1.0f;
     double frequency = 440.0;
     double lfoPhase = 0.0;
-
-private:
-    // Spans are rendered in chunks of this many samples, in stack buffers.
-    static constexpr int chunkSize = 128;
-
-    void renderEngineChunk (const EngineIncrements& increments, float tilvar, float motionDepth, float* out, int n) noexcept;
-    juce::ADSR::Parameters envelopeParameters() const noexcept;
+    bool renderedOutput = false;
 };

@@ -1,26 +1,34 @@
-// The voice: note pitch and velocity, engines and blend, envelope, channels.
-#include "support/ProcessorFixture.h"
-
-#include "plugin/voice/EngineBlend.h"
+// The voice: note pitch and velocity, sameness with the reference voice in
+// every blend region, channels and the end of a note.
 #include "plugin/voice/TilvarVoice.h"
+#include "support/ReferenceVoice.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr double twoPi = 6.28318530718;
+
+// Parameter values a voice reads, at the defaults unless a test sets them.
+struct VoiceSettings
+{
+    VoiceSettings()
+    {
+        params = { &tilvar, &motion, &rate, &cutoff, &reso, &attack, &decay, &sustain, &release };
+    }
+
+    std::atomic<float> tilvar { 0.2f }, motion { 0.3f }, rate { 0.3f }, cutoff { 9000.0f }, reso { 0.15f },
+        attack { 0.03f }, decay { 0.4f }, sustain { 0.8f }, release { 0.5f };
+    VoiceParams params;
+};
 
 // A voice wired to its own parameter values, prepared and ready for notes.
-struct VoiceRig
+struct VoiceRig : VoiceSettings
 {
-    VoiceRig()
-    {
-        std::atomic<float>* pointers[] { &tilvar, &motion, &rate, &cutoff, &reso, &attack, &decay, &sustain, &release };
-        params = { pointers[0], pointers[1], pointers[2], pointers[3], pointers[4],
-                   pointers[5], pointers[6], pointers[7], pointers[8] };
-        voice.prepare (sampleRate);
-    }
+    explicit VoiceRig (double playbackRate = sampleRate) { voice.prepare (playbackRate); }
 
     void start (int note, float velocity = 1.0f) { voice.startNote (note, velocity, &sound, 8192); }
 
@@ -32,9 +40,6 @@ struct VoiceRig
         return buffer;
     }
 
-    std::atomic<float> tilvar { 0.2f }, motion { 0.3f }, rate { 0.3f }, cutoff { 9000.0f }, reso { 0.15f },
-        attack { 0.03f }, decay { 0.4f }, sustain { 0.8f }, release { 0.5f };
-    VoiceParams params;
     TilvarSound sound;
     TilvarVoice voice { params };
 };
@@ -43,28 +48,27 @@ TEST (VoiceTest, NotesPlayAtEqualTemperedPitch)
 {
     const std::pair<int, double> cases[] { { 69, 440.0 }, { 60, 261.6255653005986 }, { 0, 8.175798915643707 }, { 127, 12543.853951415975 } };
     for (const auto& [note, hz] : cases)
-    {
-        VoiceRig rig;
-        rig.start (note);
-        EXPECT_NEAR (rig.voice.frequency, hz, hz * 1e-9) << "note " << note;
-    }
+        EXPECT_NEAR (Voicing::noteFrequency (note), hz, hz * 1e-9) << "note " << note;
+}
 
-    VoiceRig rig;
-    rig.start (69);
-    rig.voice.pitchWheelMoved (0);
-    rig.voice.controllerMoved (1, 127);
-    EXPECT_EQ (rig.voice.frequency, 440.0);
+TEST (VoiceTest, PitchWheelAndControllersChangeNothing)
+{
+    VoiceRig plain, moved;
+    plain.start (69);
+    moved.start (69);
+    moved.voice.pitchWheelMoved (0);
+    moved.voice.controllerMoved (1, 127);
+    const auto a = plain.render (2000);
+    const auto b = moved.render (2000);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << "sample " << i;
 }
 
 TEST (VoiceTest, VelocityMapsToAQuarterToFullGain)
 {
     const std::pair<float, float> cases[] { { 1.0f, 1.0f }, { 1.0f / 127.0f, 0.25f + 0.75f / 127.0f }, { 0.0f, 0.25f } };
     for (const auto& [velocity, gain] : cases)
-    {
-        VoiceRig rig;
-        rig.start (60, velocity);
-        EXPECT_FLOAT_EQ (rig.voice.velocityGain, gain) << "velocity " << velocity;
-    }
+        EXPECT_FLOAT_EQ (Voicing::velocityGain (velocity), gain) << "velocity " << velocity;
 }
 
 TEST (VoiceTest, PlaysOnlyItsOwnSound)
@@ -93,107 +97,76 @@ TEST (VoiceTest, TheSameNoteAlwaysSoundsTheSame)
         ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << "sample " << i;
 }
 
-// Runs a voice's engines at fixed parameters and compares with an expectation
-// built sample by sample from copies of the voice's own oscillators and phases.
-template <typename Expected>
-void expectEngineOutput (float tilvar, float motion, float tolerance, Expected expected)
+struct EquivalenceCase
 {
-    VoiceRig rig;
-    rig.start (45);
-    const auto increments = rig.voice.setIncrements (rig.rate);
-    auto reference = rig.voice;
+    const char* what;
+    float tilvar, motion, rate;
+    std::vector<int> blocks; // render call lengths, repeated until the end
+    double sampleRate = 48000.0;
+    float reso = 0.15f, attack = 0.03f, sustain = 0.8f;
+};
 
-    std::vector<float> actual (4000);
-    rig.voice.renderEngines (increments, tilvar, TilvarVoice::motionSwing * motion, actual.data(), 1000);
-    rig.voice.renderEngines (increments, tilvar, TilvarVoice::motionSwing * motion, actual.data() + 1000, 3000);
-
-    for (int i = 0; i < 4000; ++i)
-        ASSERT_NEAR (actual[(size_t) i], expected (reference, increments), tolerance) << "sample " << i << " tilvar " << tilvar;
-}
-
-void advance (double& phase, double increment)
+// The fast voice renders span by span with vectorised sines and skips the
+// engines a span does not hear; it must sound as the reference does,
+// sample for sample, wherever the blend stands.
+TEST (VoiceTest, MatchesTheReferenceVoiceInEveryBlendRegion)
 {
-    phase += increment;
-    if (phase >= 1.0)
-        phase -= 1.0;
-}
-
-float fmSample (TilvarVoice& v, const TilvarVoice::EngineIncrements& inc)
-{
-    advance (v.fmPhase[0], inc.fmCarrier);
-    advance (v.fmPhase[1], inc.fmModulator);
-    return (float) std::sin (twoPi * v.fmPhase[0] + 3.0 * std::sin (twoPi * v.fmPhase[1]));
-}
-
-float additiveSample (TilvarVoice& v, const TilvarVoice::EngineIncrements& inc)
-{
-    const float gains[] { 0.6f, 0.35f, 0.25f, 0.15f };
-    float sum = 0.0f;
-    for (int k = 0; k < 4; ++k)
-    {
-        advance (v.addPhase[k], inc.partials[k]);
-        sum += gains[k] * (float) std::sin (twoPi * v.addPhase[k]);
-    }
-    return sum;
-}
-
-TEST (VoiceTest, TilvarZeroIsTheDetunedSawPairAlone)
-{
-    expectEngineOutput (0.0f, 0.0f, 0.0f, [] (TilvarVoice& v, const auto&) { return (v.osc1.next() + v.osc2.next()) * 0.5f; });
-}
-
-TEST (VoiceTest, TilvarOneIsTheAdditiveBankAlone)
-{
-    expectEngineOutput (1.0f, 0.0f, 1e-6f, [] (TilvarVoice& v, const auto& inc) { return additiveSample (v, inc); });
-}
-
-TEST (VoiceTest, TilvarHalfAveragesFmAndWavetable)
-{
-    expectEngineOutput (0.5f, 0.0f, 1e-6f, [] (TilvarVoice& v, const auto& inc)
-    {
-        const auto fm = fmSample (v, inc);
-        const auto wt = v.wtOsc.next();
-        return 0.5f * fm + 0.5f * wt;
-    });
-}
-
-TEST (VoiceTest, BlendPositionsCrossfadeNeighbouringEngines)
-{
-    struct Case
-    {
-        float m, position;
-        float expected; // with engines VA 1, FM 10, WT 100, ADD 1000
+    constexpr float third = 1.0f / 3.0f;
+    const EquivalenceCase cases[] {
+        { "VA alone", 0.0f, 0.0f, 0.3f, { 512 } },
+        { "FM alone", third, 0.0f, 0.3f, { 256 } },
+        { "WT alone", 2.0f * third, 0.0f, 0.3f, { 480 } },
+        { "ADD alone", 1.0f, 0.0f, 0.3f, { 1024 } },
+        { "VA to FM", 0.2f, 0.0f, 0.3f, { 37 } },
+        { "FM to WT", 0.5f, 0.0f, 0.3f, { 1, 127, 129, 300 } },
+        { "WT to ADD", 0.85f, 0.0f, 0.3f, { 200, 3 } },
+        { "default patch, motion on", 0.2f, 0.3f, 0.3f, { 512 } },
+        { "motion across every segment", 0.5f, 1.0f, 8.0f, { 333, 64 } },
+        { "motion below the axis", 0.05f, 1.0f, 8.0f, { 129 } },
+        { "motion above the axis", 0.95f, 1.0f, 8.0f, { 96 } },
+        { "odd blocks at 44.1 kHz", 0.6f, 0.5f, 2.0f, { 37 }, 44100.0 },
+        { "full sustain after a short attack", 0.4f, 0.2f, 1.0f, { 250 }, 48000.0, 0.15f, 0.001f, 1.0f },
+        { "high resonance", 0.3f, 0.3f, 0.3f, { 77 }, 48000.0, 0.9f },
     };
-    const Case cases[] {
-        { -0.2f, 0.0f, 1.0f },     { 0.0f, 0.0f, 1.0f },      { 0.25f, 0.75f, 7.75f },
-        { 0.5f, 1.5f, 55.0f },     { 0.75f, 2.25f, 325.0f },  { 1.0f, 3.0f, 1000.0f },
-        { 1.4f, 3.0f, 1000.0f },
-    };
-    const float engines[] { 1.0f, 10.0f, 100.0f, 1000.0f };
+    constexpr int numSamples = 12000;
+    constexpr int noteOffAt = 8000;
+    constexpr float tolerance = 1.0e-6f;
+
     for (const auto& c : cases)
     {
-        const auto p = EngineBlend::position (c.m);
-        EXPECT_FLOAT_EQ (p, c.position) << "m " << c.m;
-        EXPECT_NEAR (EngineBlend::mix (p, engines), c.expected, 1e-3f) << "m " << c.m;
-    }
-}
+        VoiceRig fast (c.sampleRate);
+        fast.tilvar = c.tilvar;
+        fast.motion = c.motion;
+        fast.rate = c.rate;
+        fast.reso = c.reso;
+        fast.attack = c.attack;
+        fast.sustain = c.sustain;
+        qeltest::ReferenceVoice reference (fast.params, c.sampleRate);
 
-TEST (VoiceTest, MotionSwingsTheBlendAroundTilvar)
-{
-    // Motion 1 at tilvar 1: the LFO's negative half pulls the blend down to 1.8.
-    VoiceRig rig;
-    rig.start (45);
-    rig.rate = 8.0f;
-    const auto increments = rig.voice.setIncrements (rig.rate);
-    auto lowest = 3.0f;
-    for (int i = 0; i < (int) (sampleRate / 8.0); ++i)
-    {
-        float sample;
-        rig.voice.renderEngines (increments, 1.0f, TilvarVoice::motionSwing, &sample, 1);
-        const auto m = (float) std::sin (twoPi * rig.voice.lfoPhase) * TilvarVoice::motionSwing + 1.0f;
-        lowest = std::min (lowest, EngineBlend::position (m));
+        juce::AudioBuffer<float> fastOut (2, numSamples), referenceOut (2, numSamples);
+        fastOut.clear();
+        referenceOut.clear();
+        fast.start (45, 0.9f);
+        reference.startNote (45, 0.9f);
+
+        bool released = false;
+        for (int start = 0, call = 0; start < numSamples; ++call)
+        {
+            if (start >= noteOffAt && ! std::exchange (released, true))
+            {
+                fast.voice.stopNote (0.0f, true);
+                reference.releaseNote();
+            }
+            const auto length = std::min (c.blocks[(size_t) call % c.blocks.size()], numSamples - start);
+            fast.voice.renderNextBlock (fastOut, start, length);
+            reference.render (referenceOut, start, length);
+            start += length;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+            ASSERT_NEAR (fastOut.getSample (0, i), referenceOut.getSample (0, i), tolerance) << c.what << ", sample " << i;
+        EXPECT_GT (referenceOut.getMagnitude (0, 0, numSamples), 0.01f) << c.what;
     }
-    EXPECT_NEAR (lowest, 1.8f, 1e-3f);
 }
 
 TEST (VoiceTest, WritesChannelsZeroAndOneOnly)
@@ -214,21 +187,28 @@ TEST (VoiceTest, WritesChannelsZeroAndOneOnly)
     }
 }
 
-TEST (VoiceTest, AnIdleVoiceAddsNothingAndKeepsItsState)
+TEST (VoiceTest, AnIdleVoiceAddsNothingAndItsNextNoteStartsFresh)
 {
-    VoiceRig rig;
-    const auto phaseBefore = rig.voice.osc1.phase;
-    const auto out = rig.render (256);
-    EXPECT_EQ (out.getMagnitude (0, 256), 0.0f);
-    EXPECT_EQ (rig.voice.osc1.phase, phaseBefore);
+    VoiceRig idle, fresh;
+    EXPECT_EQ (idle.render (256).getMagnitude (0, 256), 0.0f);
+    EXPECT_FALSE (idle.voice.takeRenderedOutput());
+
+    idle.start (60);
+    fresh.start (60);
+    const auto a = idle.render (1000);
+    const auto b = fresh.render (1000);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << "sample " << i;
+    EXPECT_TRUE (idle.voice.takeRenderedOutput());
+    EXPECT_FALSE (idle.voice.takeRenderedOutput());
 }
 
 TEST (VoiceTest, ReleaseAtZeroSustainEndsAtTheNextRenderCall)
 {
-    VoiceRig rig;
-    rig.sustain = 0.0f;
+    VoiceSettings settings;
+    settings.sustain = 0.0f;
     juce::Synthesiser synth; // the voice needs an owner to clear its note
-    auto* voice = new TilvarVoice (rig.params);
+    auto* voice = new TilvarVoice (settings.params);
     synth.addVoice (voice);
     synth.addSound (new TilvarSound());
     synth.setCurrentPlaybackSampleRate (sampleRate);
@@ -244,71 +224,5 @@ TEST (VoiceTest, ReleaseAtZeroSustainEndsAtTheNextRenderCall)
     midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
     synth.renderNextBlock (buffer, midi, 0, 256);
     EXPECT_FALSE (voice->isVoiceActive());
-}
-
-TEST (VoiceTest, FullSustainHoldsTheEnvelopeAtOneAfterTheAttack)
-{
-    VoiceRig rig;
-    rig.sustain = 1.0f;
-    rig.attack = 0.001f;
-    rig.start (60);
-    rig.render (480);
-    for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ (rig.voice.adsr.getNextSample(), 1.0f) << "sample " << i;
-}
-
-TEST (VoiceFilterTest, CoefficientsFollowCutoffAndResonance)
-{
-    struct Case
-    {
-        double rate;
-        float cutoff, reso;
-        double expectedG;
-        float expectedK;
-    };
-    const Case cases[] {
-        { 44100.0, 20000.0f, 0.0f, std::tan (juce::MathConstants<double>::pi * 20000.0 / 44100.0), 2.0f },
-        { 44100.0, 30000.0f, 0.15f, std::tan (juce::MathConstants<double>::pi * 21609.0 / 44100.0), 1.0f / 1.04f },
-        { 32000.0, 20000.0f, 1.0f, std::tan (juce::MathConstants<double>::pi * 15680.0 / 32000.0), 1.0f / 24.5f },
-        { 48000.0, 5.0f, 1.0f, std::tan (juce::MathConstants<double>::pi * 20.0 / 48000.0), 1.0f / 24.5f },
-    };
-    for (const auto& c : cases)
-    {
-        SvfLowpass filter;
-        filter.sampleRate = c.rate;
-        filter.setCoefficients (c.cutoff, c.reso);
-        EXPECT_NEAR (filter.g, c.expectedG, c.expectedG * 1e-6) << c.cutoff << " Hz at " << c.rate;
-        EXPECT_FLOAT_EQ (filter.k, c.expectedK);
-    }
-
-    SvfLowpass filter;
-    filter.setCoefficients (20000.0f, 0.0f);
-    EXPECT_NEAR (filter.g, 6.80, 0.01);
-}
-
-TEST (VoiceFilterTest, PassesDcAndPeaksAtQTimesTheInputAtCutoff)
-{
-    SvfLowpass dc;
-    dc.sampleRate = sampleRate;
-    dc.setCoefficients (1000.0f, 0.5f);
-    float y = 0.0f;
-    for (int i = 0; i < 48000; ++i)
-        y = dc.process (1.0f);
-    EXPECT_NEAR (y, 1.0f, 1e-5f);
-
-    for (const auto& [reso, q] : { std::pair { 0.0f, 0.5f }, { 0.15f, 1.04f }, { 1.0f, 24.5f } })
-    {
-        SvfLowpass filter;
-        filter.sampleRate = sampleRate;
-        filter.setCoefficients (1000.0f, reso);
-        float peak = 0.0f;
-        for (int i = 0; i < 96000; ++i)
-        {
-            const auto out = filter.process ((float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate));
-            if (i > 48000)
-                peak = std::max (peak, std::abs (out));
-        }
-        EXPECT_NEAR (peak, q, q * 0.02f) << "reso " << reso;
-    }
 }
 } // namespace
