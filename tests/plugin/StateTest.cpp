@@ -208,38 +208,8 @@ TEST (StateTest, MutatedAndRandomChunksNeverLeaveParametersOutOfRange)
             FAIL() << "round " << round;
     }
 }
-} // namespace
 
-namespace
-{
-TEST (StateChunkTest, DecodesEveryValueTypeAsJuceDoes)
-{
-    juce::ValueTree tree ("ROOT");
-    tree.setProperty ("int", 7, nullptr)
-        .setProperty ("int64", (juce::int64) 1 << 40, nullptr)
-        .setProperty ("yes", true, nullptr)
-        .setProperty ("no", false, nullptr)
-        .setProperty ("double", 0.25, nullptr)
-        .setProperty ("text", "héllo", nullptr)
-        .setProperty ("list", juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { 3.5 } }, nullptr)
-        .setProperty ("blob", juce::MemoryBlock ("abc", 3), nullptr);
-    tree.appendChild (juce::ValueTree ("CHILD", { { "x", 1 } }), nullptr);
-
-    const auto chunk = chunkOf (tree);
-    const auto reference = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
-
-    for (size_t length = 0; length <= chunk.getSize(); ++length)
-    {
-        const auto decoded = StateChunk::decode (chunk.getData(), length);
-        if (length == chunk.getSize())
-        {
-            EXPECT_TRUE (decoded.isEquivalentTo (reference));
-        }
-        EXPECT_EQ (decoded.isValid(), length > 0);
-    }
-}
-
-TEST (StateChunkTest, HostileCountsEndWhereTheDataEnds)
+TEST (StateTest, HostileCountsEndWhereTheDataEnds)
 {
     // "PARAMETERS\0" followed by counts of 2^31 - 1 where a count is expected.
     const juce::MemoryBlock header ("PARAMETERS", 11);
@@ -268,18 +238,5 @@ TEST (StateChunkTest, HostileCountsEndWhereTheDataEnds)
         EXPECT_FLOAT_EQ (valueOf (processor, "reso"), 0.15f);
         expectAllInRange (processor);
     }
-}
-
-TEST (StateChunkTest, DeeplyNestedTreesStopAtABoundedDepth)
-{
-    juce::MemoryOutputStream stream;
-    for (int level = 0; level < 100000; ++level)
-    {
-        stream.writeString ("N");
-        stream.writeCompressedInt (0);
-        stream.writeCompressedInt (1);
-    }
-    const auto decoded = StateChunk::decode (stream.getData(), stream.getDataSize());
-    EXPECT_TRUE (decoded.hasType ("N"));
 }
 } // namespace

@@ -1,0 +1,137 @@
+// The drive stage: its anti-aliased tanh, silence, ramps, channel histories
+// and the skipping of settled silence.
+#include "plugin/voice/DriveStage.h"
+#include "support/TestBuffers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using qeltest::filled;
+
+juce::SmoothedValue<float> constantGain (float g)
+{
+    juce::SmoothedValue<float> gain;
+    gain.setCurrentAndTargetValue (g);
+    return gain;
+}
+
+TEST (DriveStageTest, SilenceStaysExactlyZeroFromTheFirstSample)
+{
+    DriveStage drive;
+    drive.settle();
+    for (float g : { 1.0f, 7.0f, 24.0f })
+    {
+        auto gain = constantGain (g);
+        auto buffer = filled (2, 64, 0.0f);
+        drive.process (buffer, gain);
+        EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f) << "pre-gain " << g;
+    }
+}
+
+TEST (DriveStageTest, SmallSignalGainMatchesTheSlopeOfTheBiasedTanh)
+{
+    const double b = DriveStage::voicedBias;
+    for (float g : { 1.0f, 24.0f })
+    {
+        DriveStage drive;
+        drive.settle();
+        auto gain = constantGain (g);
+        auto buffer = filled (1, 4, 1e-5f);
+        drive.process (buffer, gain);
+        const auto expected = g * (1.0 - std::tanh (b) * std::tanh (b)) / std::tanh ((double) g);
+        EXPECT_NEAR (buffer.getSample (0, 3) / 1e-5, expected, expected * 1e-3) << "pre-gain " << g;
+    }
+    EXPECT_NEAR (1.0 * (1.0 - std::tanh (b) * std::tanh (b)) / std::tanh (1.0), 1.2, 0.05);
+}
+
+TEST (DriveStageTest, HugeInputsStayFinite)
+{
+    DriveStage drive;
+    drive.settle();
+    auto gain = constantGain (24.0f);
+    auto buffer = filled (2, 8, 1.0e6f);
+    buffer.setSample (0, 3, -3.0e7f);
+    buffer.setSample (1, 5, std::numeric_limits<float>::max());
+    drive.process (buffer, gain);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 8; ++i)
+            EXPECT_TRUE (std::isfinite (buffer.getSample (c, i))) << c << ", " << i;
+}
+
+TEST (DriveStageTest, BothChannelsOfAFrameShareThePreGainDuringARamp)
+{
+    DriveStage drive;
+    drive.settle();
+    juce::SmoothedValue<float> gain (1.0f);
+    gain.reset (960);
+    gain.setTargetValue (24.0f);
+    auto buffer = filled (2, 960, 0.0f);
+    for (int i = 0; i < 960; ++i)
+        buffer.setSample (0, i, 0.3f * (float) std::sin (i * 0.05)), buffer.setSample (1, i, buffer.getSample (0, i));
+    drive.process (buffer, gain);
+    for (int i = 0; i < 960; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), buffer.getSample (1, i)) << "frame " << i;
+    EXPECT_FALSE (gain.isSmoothing());
+}
+
+TEST (DriveStageTest, AMonoBufferUsesTheFirstHistorySlotOnly)
+{
+    DriveStage drive;
+    drive.settle();
+    const auto untouched = drive.adaaPrevInput[1];
+    auto gain = constantGain (2.0f);
+    auto buffer = filled (1, 16, 0.5f);
+    drive.process (buffer, gain);
+    EXPECT_EQ (drive.adaaPrevInput[1], untouched);
+    EXPECT_NE (drive.adaaPrevInput[0], untouched);
+}
+
+TEST (DriveStageTest, LogCoshMatchesTheLibraryToDoublePrecision)
+{
+    double worst = 0.0, worstAt = 0.0;
+    for (double u = -40.0; u <= 40.0; u += 0.000731)
+    {
+        const auto expected = std::abs (u) + std::log1p (std::exp (-2.0 * std::abs (u))) - std::log (2.0);
+        const auto error = std::abs (DriveStage::logCosh (u) - expected) / std::max (1.0, std::abs (expected));
+        if (error > worst)
+            worst = error, worstAt = u;
+    }
+    EXPECT_LT (worst, 1e-15) << "at u = " << worstAt;
+    EXPECT_NEAR (DriveStage::logCosh (1000.0), 1000.0 - std::log (2.0), 1e-12);
+    EXPECT_EQ (DriveStage::logCosh (0.0), 0.0);
+}
+
+TEST (DriveStageTest, SkippingSettledSilenceMatchesShapingIt)
+{
+    DriveStage shaped, skipped;
+    shaped.settle();
+    skipped.settle();
+    juce::SmoothedValue<float> shapedGain (1.0f), skippedGain (1.0f);
+    for (auto* gain : { &shapedGain, &skippedGain })
+    {
+        gain->reset (960);
+        gain->setTargetValue (17.0f);
+    }
+
+    auto silence = filled (2, 300, 0.0f);
+    shaped.process (silence, shapedGain);
+    DriveStage::skipSilence (skippedGain, 300);
+    EXPECT_EQ (silence.getMagnitude (0, 300), 0.0f);
+    EXPECT_TRUE (shaped.isSettled());
+
+    auto a = filled (2, 900, 0.0f);
+    for (int i = 0; i < 900; ++i)
+        for (int c = 0; c < 2; ++c)
+            a.setSample (c, i, 0.4f * (float) std::sin (i * 0.031 + c));
+    juce::AudioBuffer<float> b (a);
+    shaped.process (a, shapedGain);
+    skipped.process (b, skippedGain);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 900; ++i)
+            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << ", sample " << i;
+}
+} // namespace
