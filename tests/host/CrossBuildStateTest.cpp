@@ -1,5 +1,6 @@
 // Saved states move between two builds of the plug-in (the JUCE 7 and the
 // JUCE 8 build): a project saved with either opens with the other.
+#include "tools/common/CommandLine.h"
 #include "tools/host/PluginSession.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ void expectStateCarriesOver (const juce::File& from, const juce::File& to)
 
 TEST (CrossBuildState, EveryParameterComesBackInTheOtherBuildAndBack)
 {
-    const juce::File thisBuild (QEL_VST3_BUNDLE_PATH);
+    const auto thisBuild = qel::tools::defaultBundle();
     const juce::File otherBuild (QEL_OTHER_VST3_BUNDLE_PATH);
 
     if (! otherBuild.isDirectory())

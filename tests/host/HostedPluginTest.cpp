@@ -1,5 +1,6 @@
 // The built bundle as a host sees it through JUCE's VST3 hosting: identity,
 // buses, parameters, programs and the saved state.
+#include "tools/common/CommandLine.h"
 #include "support/ExpectedParameters.h"
 #include "tools/host/PluginReport.h"
 
@@ -54,7 +55,7 @@ class HostedTilvar : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        session = PluginSession::open (juce::File (QEL_VST3_BUNDLE_PATH), loadError);
+        session = PluginSession::open (qel::tools::defaultBundle(), loadError);
 
         if (session != nullptr)
         {

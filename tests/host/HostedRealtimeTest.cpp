@@ -5,6 +5,7 @@
 // the heap; the locks it takes are listed.
 #include "AudioThreadWatch.h"
 #include "support/MessagePump.h"
+#include "tools/common/CommandLine.h"
 #include "tools/host/PluginSession.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ const char* const bundleBinaryName = "QEL TILVAR.so";
 std::unique_ptr<PluginSession> openBundle()
 {
     juce::String error;
-    auto session = PluginSession::open (juce::File (QEL_VST3_BUNDLE_PATH), error);
+    auto session = PluginSession::open (qel::tools::defaultBundle(), error);
     EXPECT_NE (session, nullptr) << error;
     return session;
 }

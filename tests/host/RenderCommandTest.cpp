@@ -1,5 +1,7 @@
 // The built render command, run as a user runs it: what it refuses and how,
 // and what the WAV files it writes hold.
+#include "support/CommandRunner.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
@@ -8,13 +10,7 @@
 
 namespace
 {
-constexpr int commandTimeoutMs = 60000;
-
-struct CommandResult
-{
-    int exitCode = -1;
-    juce::String output; // stdout or stderr, whichever was asked for
-};
+using qeltest::CommandResult;
 
 struct Wav
 {
@@ -57,19 +53,7 @@ protected:
     // Runs the command with `args`, "{dir}" standing for this test's folder.
     CommandResult run (const juce::StringArray& args, int stream) const
     {
-        juce::StringArray command { QEL_RENDER_COMMAND };
-        for (const auto& arg : args)
-            command.add (arg.replace ("{dir}", folder.getFullPathName()));
-
-        juce::ChildProcess process;
-        CommandResult result;
-        if (! process.start (command, stream))
-            return result;
-
-        result.output = process.readAllProcessOutput();
-        if (process.waitForProcessToFinish (commandTimeoutMs))
-            result.exitCode = (int) process.getExitCode();
-        return result;
+        return qeltest::runCommand (QEL_RENDER_COMMAND, args, folder, stream);
     }
 
     // Renders into `name` and returns the summary line; fails the test if the command does.

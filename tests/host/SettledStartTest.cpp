@@ -1,6 +1,7 @@
 // A fresh instance plays its first note at the drive and volume already set:
 // no burst while the output ramps settle, and the same samples as an instance
 // that has been running for a while.
+#include "tools/common/CommandLine.h"
 #include "tools/host/PluginSession.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ struct OutputSettings
 std::unique_ptr<PluginSession> openPrepared (const OutputSettings& settings)
 {
     juce::String error;
-    auto session = PluginSession::open (juce::File (QEL_VST3_BUNDLE_PATH), error);
+    auto session = PluginSession::open (qel::tools::defaultBundle(), error);
     if (session == nullptr)
     {
         ADD_FAILURE() << error;

@@ -1,6 +1,7 @@
 // The bundle's own VST3 factory, read straight from the module: vendor, class
 // names and the class IDs that hosts store in projects. Also what the host
 // library says about bundles it cannot load.
+#include "tools/common/CommandLine.h"
 #include "tools/host/PluginSession.h"
 #include "tools/host/Vst3Factory.h"
 
@@ -8,7 +9,7 @@
 
 namespace
 {
-const juce::File bundle (QEL_VST3_BUNDLE_PATH);
+const juce::File bundle = qel::tools::defaultBundle();
 
 TEST (Vst3Factory, NamesTheVendorAndGivesEveryClassTheProductsIdentity)
 {

@@ -1,6 +1,7 @@
 // The built snapshot command, run as a user runs it: the picture it writes
 // shows the whole editor as a host shows it, with the preset and the chord it
 // was asked for; bad input gets one line and no file.
+#include "support/CommandRunner.h"
 #include "support/ExpectedParameters.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -11,7 +12,6 @@
 
 namespace
 {
-constexpr int commandTimeoutMs = 60000;
 constexpr int editorWidth = 720;
 constexpr int editorHeight = 400;
 
@@ -76,28 +76,10 @@ int largestDifference (const juce::Image& a, const juce::Image& b, juce::Rectang
     return largest;
 }
 
-struct CommandResult
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
 // Runs the built command with `args`, "{dir}" standing for `folder`.
-CommandResult runSnapshot (const juce::StringArray& args, const juce::File& folder, int streams)
+qeltest::CommandResult runSnapshot (const juce::StringArray& args, const juce::File& folder, int streams)
 {
-    juce::StringArray command { QEL_SNAPSHOT_COMMAND };
-    for (const auto& arg : args)
-        command.add (arg.replace ("{dir}", folder.getFullPathName()));
-
-    juce::ChildProcess process;
-    CommandResult result;
-    if (! process.start (command, streams))
-        return result;
-
-    result.output = process.readAllProcessOutput();
-    if (process.waitForProcessToFinish (commandTimeoutMs))
-        result.exitCode = (int) process.getExitCode();
-    return result;
+    return qeltest::runCommand (QEL_SNAPSHOT_COMMAND, args, folder, streams);
 }
 
 class SnapshotCommand : public ::testing::Test
@@ -269,7 +251,7 @@ TEST_F (SnapshotCommand, RefusesBadInputWithOneLineAndWritesNothing)
         { { "--out", "{dir}/taken" }, 1, "cannot write " },
         { { "--out", "{dir}/notes.txt/editor.png" }, 1, "cannot write " },
         { { "--out" }, 2, "--out needs a value" },
-        { { "--size", "2", "--out", out }, 2, "unknown argument '--size'" },
+        { { "--size", "2", "--out", out }, 2, "unknown option '--size'" },
     };
 
     for (const auto& c : cases)

@@ -1,6 +1,7 @@
 // tilvar-host: prints what a host sees of a VST3 bundle, by default this
 // build's; with --scan, every VST3 and LV2 plug-in in the folders where hosts
 // look for them.
+#include "tools/common/CommandLine.h"
 #include "tools/host/PluginReport.h"
 #include "tools/host/Vst3Factory.h"
 
@@ -10,11 +11,7 @@
 
 namespace
 {
-int fail (const juce::String& message)
-{
-    std::cerr << "tilvar-host: " << message << std::endl;
-    return 1;
-}
+constexpr const char* program = "tilvar-host";
 
 // One line per plug-in: format, name, vendor and where the host found it.
 int scan()
@@ -42,26 +39,25 @@ int scan()
 int main (int argc, char** argv)
 {
     if (argc > 2)
-        return fail ("usage: tilvar-host [bundle.vst3 | --scan]");
+        return qel::tools::fail (program, "usage: tilvar-host [bundle.vst3 | --scan]");
 
     juce::ScopedJuceInitialiser_GUI juce;
 
     if (argc == 2 && juce::String (argv[1]) == "--scan")
         return scan();
 
-    const juce::File bundle (argc == 2 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                                       : juce::File (QEL_VST3_BUNDLE_PATH));
+    const auto bundle = qel::tools::bundleAt (argc == 2 ? argv[1] : "");
     juce::String error;
 
     auto session = qel::host::PluginSession::open (bundle, error);
 
     if (session == nullptr)
-        return fail ("cannot load " + bundle.getFullPathName() + ": " + error);
+        return qel::tools::fail (program, "cannot load " + bundle.getFullPathName() + ": " + error);
 
     const auto factory = qel::host::readVst3Factory (bundle, error);
 
     if (! factory)
-        return fail ("cannot read the factory of " + bundle.getFullPathName() + ": " + error);
+        return qel::tools::fail (program, "cannot read the factory of " + bundle.getFullPathName() + ": " + error);
 
     std::cout << "Bundle:        " << bundle.getFullPathName() << "\n"
               << qel::host::toText (qel::host::describe (*session)) << "\n"

@@ -2,6 +2,7 @@
 // synthesiser. Both play the same held eight-note chord at the same rate and
 // block size, and each one's CPU time inside its process calls is printed per
 // second of audio, with the ratio of the two. A benchmark, run by hand.
+#include "tools/common/CommandLine.h"
 #include "tools/render/Render.h"
 
 #include <juce_events/juce_events.h>
@@ -11,6 +12,7 @@
 
 namespace
 {
+constexpr const char* program = "tilvar-peer";
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double seconds = 10.0;
@@ -36,34 +38,27 @@ Measurement measure (qel::host::PluginSession& session, const juce::String& name
               << juce::String (levels.peakDb, 1) << " dBFS)" << std::endl;
     return result;
 }
-
-int fail (const juce::String& message)
-{
-    std::cerr << "tilvar-peer: " << message << std::endl;
-    return 1;
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
     if (argc > 2)
-        return fail ("usage: tilvar-peer [bundle.vst3]");
+        return qel::tools::fail (program, "usage: tilvar-peer [bundle.vst3]");
 
     // synthv1 starts Qt as it loads; without a display Qt must draw off screen.
     setenv ("QT_QPA_PLATFORM", "offscreen", 0);
 
-    const juce::File bundle (argc == 2 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                                       : juce::File (QEL_VST3_BUNDLE_PATH));
+    const auto bundle = qel::tools::bundleAt (argc == 2 ? argv[1] : "");
     juce::ScopedJuceInitialiser_GUI juce;
     juce::String error;
 
     auto ours = qel::host::PluginSession::open (bundle, error);
     if (ours == nullptr)
-        return fail ("cannot load " + bundle.getFullPathName() + ": " + error);
+        return qel::tools::fail (program, "cannot load " + bundle.getFullPathName() + ": " + error);
 
     auto peer = qel::host::PluginSession::openLv2 (peerUri, error);
     if (peer == nullptr)
-        return fail ("cannot load synthv1 (" + peerUri + "): " + error + "; scripts/install-deps.sh synthv1-lv2 installs it");
+        return qel::tools::fail (program, "cannot load synthv1 (" + peerUri + "): " + error + "; scripts/install-deps.sh synthv1-lv2 installs it");
 
     std::cout << "8-note chord, " << seconds << " s at " << sampleRate << " Hz in blocks of " << blockSize << std::endl;
     const auto a = measure (*ours, "QEL TILVAR (VST3)");

@@ -1,5 +1,6 @@
 // tilvar-render: plays a MIDI file or the demo phrase through a VST3 or LV2 plug-in
 // (by default this build's) into a WAV file, and prints one summary line.
+#include "tools/common/CommandLine.h"
 #include "tools/render/Render.h"
 
 #include <juce_events/juce_events.h>
@@ -9,18 +10,11 @@
 
 namespace
 {
-constexpr int usageError = 2;
-constexpr int renderError = 1;
+constexpr const char* program = "tilvar-render";
 
 // Renders shorter than this finish before a bar would be worth drawing.
 constexpr double secondsBeforeProgressBar = 0.5;
 constexpr int progressBarWidth = 40;
-
-int fail (const juce::String& message, int exitCode)
-{
-    std::cerr << "tilvar-render: " << message << std::endl;
-    return exitCode;
-}
 
 // A bar on stderr, drawn over itself, only when someone watches a terminal.
 qel::render::Progress progressBar()
@@ -46,7 +40,7 @@ qel::render::Progress progressBar()
 int main (int argc, char** argv)
 {
     const juce::StringArray args (argv + 1, argc - 1);
-    const auto parsed = qel::render::parse (args, juce::File (QEL_VST3_BUNDLE_PATH), juce::File::getCurrentWorkingDirectory());
+    const auto parsed = qel::render::parse (args, qel::tools::defaultBundle(), juce::File::getCurrentWorkingDirectory());
 
     if (parsed.helpRequested)
     {
@@ -55,14 +49,14 @@ int main (int argc, char** argv)
     }
 
     if (parsed.error.isNotEmpty())
-        return fail (parsed.error, usageError);
+        return qel::tools::fail (program, parsed.error, qel::tools::badUsage);
 
     juce::ScopedJuceInitialiser_GUI juce;
     juce::String error;
     const auto summary = qel::render::renderToFile (parsed.options, progressBar(), error);
 
     if (! summary)
-        return fail (error, renderError);
+        return qel::tools::fail (program, error);
 
     std::cout << qel::render::toText (*summary) << std::endl;
     return 0;

@@ -3,6 +3,7 @@
 #include "tools/render/RenderOptions.h"
 
 #include "kit/ExactlyEqual.h"
+#include "tools/common/CommandLine.h"
 
 #include <cerrno>
 #include <cmath>
@@ -58,7 +59,7 @@ juce::String quoted (const juce::String& text)
     return "'" + text + "'";
 }
 
-// Reads one option and its value into the options; returns an error or nothing.
+// Reads one known option and its value into the options; returns an error or nothing.
 juce::String apply (const juce::String& option, const juce::String& value, RenderOptions& options,
                     const juce::File& workingDirectory)
 {
@@ -111,16 +112,13 @@ juce::String apply (const juce::String& option, const juce::String& value, Rende
             return "--format: " + quoted (value) + " is neither 24 (24-bit integer) nor float (32-bit float)";
         options.format = value == "24" ? SampleFormat::int24 : SampleFormat::float32;
     }
-    else if (option == "--tail")
+    else
     {
+        jassert (option == "--tail");
         const auto tail = toNumberWithin (value, 0.0, longestTail);
         if (! tail)
             return "--tail: " + quoted (value) + " is not a length from 0 to 600 seconds";
         options.tailSeconds = *tail;
-    }
-    else
-    {
-        return "unknown option " + quoted (option) + " (see --help)";
     }
 
     return {};
@@ -129,31 +127,22 @@ juce::String apply (const juce::String& option, const juce::String& value, Rende
 
 ParseResult parse (const juce::StringArray& args, const juce::File& defaultPlugin, const juce::File& workingDirectory)
 {
+    const auto arguments = tools::readArguments (args, { { "--plugin", true }, { "--midi", true }, { "--out", true },
+                                                         { "--preset", true }, { "--set", true }, { "--rate", true },
+                                                         { "--block", true }, { "--channels", true },
+                                                         { "--format", true }, { "--tail", true } });
     ParseResult result;
     result.options.plugin = defaultPlugin;
+    result.helpRequested = arguments.helpRequested;
+    result.error = arguments.error;
 
-    for (int i = 0; i < args.size(); ++i)
-    {
-        const auto& option = args[i];
+    if (result.helpRequested)
+        return result;
 
-        if (option == "--help" || option == "-h")
-        {
-            result.helpRequested = true;
-            return result;
-        }
+    for (auto given = arguments.given.begin(); given != arguments.given.end() && result.error.isEmpty(); ++given)
+        result.error = apply (given->first, given->second, result.options, workingDirectory);
 
-        if (! option.startsWith ("--"))
-            result.error = "unexpected argument " + quoted (option) + " (see --help)";
-        else if (i + 1 == args.size() || args[i + 1].startsWith ("--"))
-            result.error = option + " needs a value";
-        else
-            result.error = apply (option, args[++i], result.options, workingDirectory);
-
-        if (result.error.isNotEmpty())
-            return result;
-    }
-
-    if (result.options.output == juce::File())
+    if (result.error.isEmpty() && result.options.output == juce::File())
         result.error = "no output file: give --out FILE.wav";
 
     return result;

@@ -3,32 +3,14 @@
 
 namespace qel::render
 {
-WavFile::WavFile (const juce::File& targetFile)
-    : target (targetFile), temporary (targetFile, juce::TemporaryFile::useHiddenFile)
-{
-}
-
-WavFile::~WavFile()
-{
-    writer.reset();
-    temporary.deleteTemporaryFile();
-}
+WavFile::WavFile (const juce::File& target) : file (target) {}
 
 bool WavFile::open (double sampleRate, int numChannels, SampleFormat format, juce::String& error)
 {
-    if (target.isDirectory())
-    {
-        error = "cannot write " + target.getFullPathName() + ": it is a folder";
-        return false;
-    }
+    auto stream = file.open (tools::AtomicFile::Folder::mustExist, error);
 
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-
-    if (! stream->openedOk())
-    {
-        error = "cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage();
+    if (stream == nullptr)
         return false;
-    }
 
     // JUCE writes 32-bit WAV data as IEEE float.
     const auto bitsPerSample = format == SampleFormat::float32 ? 32 : 24;
@@ -48,7 +30,7 @@ bool WavFile::open (double sampleRate, int numChannels, SampleFormat format, juc
 
     if (writer == nullptr)
     {
-        error = "cannot write " + target.getFullPathName() + ": no WAV writer for this rate and channel count";
+        error = file.cannotWrite ("no WAV writer for this rate and channel count");
         return false;
     }
 
@@ -61,12 +43,12 @@ bool WavFile::commit (const juce::AudioBuffer<float>& audio, juce::String& error
     const auto written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     writer.reset(); // completes the header and closes the file
 
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+    if (! written)
     {
-        error = "cannot write " + target.getFullPathName();
+        error = file.cannotWrite();
         return false;
     }
 
-    return true;
+    return file.commit (error);
 }
 } // namespace qel::render

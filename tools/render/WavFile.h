@@ -1,8 +1,8 @@
-// A WAV file that appears at its target only once it is completely written:
-// the audio goes to a hidden temporary file beside the target, which is
-// renamed over the target at the end and deleted on any failure.
+// A WAV file that appears at its target only once it is completely written,
+// and not at all if the render fails.
 #pragma once
 
+#include "tools/common/AtomicFile.h"
 #include "tools/render/RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -15,7 +15,6 @@ class WavFile
 {
 public:
     explicit WavFile (const juce::File& target);
-    ~WavFile();
 
     // Creates the temporary file, so an unwritable target fails before any
     // work is done. False, with the reason in `error`, when it cannot.
@@ -25,8 +24,7 @@ public:
     bool commit (const juce::AudioBuffer<float>& audio, juce::String& error);
 
 private:
-    juce::File target;
-    juce::TemporaryFile temporary;
-    std::unique_ptr<juce::AudioFormatWriter> writer; // closed before the temporary file is moved or deleted
+    tools::AtomicFile file;
+    std::unique_ptr<juce::AudioFormatWriter> writer; // declared after file: closed before the file is moved or deleted
 };
 } // namespace qel::render

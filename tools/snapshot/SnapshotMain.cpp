@@ -1,6 +1,8 @@
 // tilvar-snapshot: opens the editor of a VST3 or LV2 bundle (by default this build's VST3)
 // as a host shows it, on a factory preset and with a chord sounding if asked,
 // and writes what the screen shows of it to a PNG file. Needs an X display.
+#include "tools/common/AtomicFile.h"
+#include "tools/common/CommandLine.h"
 #include "tools/host/PluginSession.h"
 #include "tools/snapshot/Chord.h"
 #include "tools/snapshot/EditorCapture.h"
@@ -10,8 +12,7 @@
 
 namespace
 {
-constexpr int usageError = 2;
-constexpr int snapshotError = 1;
+constexpr const char* program = "tilvar-snapshot";
 
 struct Options
 {
@@ -21,12 +22,6 @@ struct Options
     juce::File output;
     bool helpRequested = false;
 };
-
-int fail (const juce::String& message, int exitCode)
-{
-    std::cerr << "tilvar-snapshot: " << message << std::endl;
-    return exitCode;
-}
 
 juce::String usage()
 {
@@ -42,67 +37,44 @@ juce::String usage()
 // Reads the arguments after the program name; returns what is wrong with them, or nothing.
 juce::String parse (const juce::StringArray& args, Options& options)
 {
+    const auto arguments = qel::tools::readArguments (args, { { "--plugin", true }, { "--preset", true },
+                                                              { "--chord", false }, { "--out", true } });
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
-    options.plugin = juce::File (QEL_VST3_BUNDLE_PATH);
+    options.plugin = qel::tools::defaultBundle();
     options.output = workingDirectory.getChildFile ("docs/editor.png");
+    options.helpRequested = arguments.helpRequested;
 
-    for (int i = 0; i < args.size(); ++i)
+    for (const auto& [option, value] : arguments.given)
     {
-        const auto& option = args[i];
-
-        if (option == "--help" || option == "-h")
-            options.helpRequested = true;
+        if (option == "--plugin")
+            options.plugin = workingDirectory.getChildFile (value);
+        else if (option == "--preset")
+            options.preset = value;
         else if (option == "--chord")
             options.chord = true;
-        else if (option != "--plugin" && option != "--preset" && option != "--out")
-            return "unknown argument '" + option + "' (see --help)";
-        else if (i + 1 == args.size())
-            return option + " needs a value";
-        else if (option == "--plugin")
-            options.plugin = workingDirectory.getChildFile (args[++i]);
-        else if (option == "--preset")
-            options.preset = args[++i];
         else
-            options.output = workingDirectory.getChildFile (args[++i]);
+            options.output = workingDirectory.getChildFile (value);
     }
 
-    return {};
+    return arguments.error;
 }
 
-// Writes through a temporary file, so a failed write leaves nothing behind.
 bool writePng (const juce::Image& image, const juce::File& file, juce::String& error)
 {
-    if (file.isDirectory())
+    qel::tools::AtomicFile target (file);
+    auto stream = target.open (qel::tools::AtomicFile::Folder::isCreated, error);
+
+    if (stream == nullptr)
+        return false;
+
+    if (! juce::PNGImageFormat().writeImageToStream (image, *stream))
     {
-        error = "cannot write " + file.getFullPathName() + ": it is a folder";
+        error = target.cannotWrite (stream->getStatus().getErrorMessage());
         return false;
     }
 
-    if (const auto made = file.getParentDirectory().createDirectory(); made.failed())
-    {
-        error = "cannot write " + file.getFullPathName() + ": " + made.getErrorMessage();
-        return false;
-    }
-
-    juce::TemporaryFile temporary (file);
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        juce::PNGImageFormat png;
-
-        if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-        {
-            error = "cannot write " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
-            return false;
-        }
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-    {
-        error = "cannot write " + file.getFullPathName();
-        return false;
-    }
-
-    return true;
+    stream.reset();
+    return target.commit (error);
 }
 } // namespace
 
@@ -111,7 +83,7 @@ int main (int argc, char** argv)
     Options options;
 
     if (const auto problem = parse (juce::StringArray (argv + 1, argc - 1), options); problem.isNotEmpty())
-        return fail (problem, usageError);
+        return qel::tools::fail (program, problem, qel::tools::badUsage);
 
     if (options.helpRequested)
     {
@@ -122,21 +94,21 @@ int main (int argc, char** argv)
     const qel::snapshot::WindowReader reader;
 
     if (const auto problem = reader.problem(); problem.isNotEmpty())
-        return fail (problem, snapshotError);
+        return qel::tools::fail (program, problem);
 
     juce::ScopedJuceInitialiser_GUI juce;
     juce::String error;
     auto session = qel::host::PluginSession::open (options.plugin, error);
 
     if (session == nullptr)
-        return fail ("cannot load " + options.plugin.getFullPathName() + ": " + error, snapshotError);
+        return qel::tools::fail (program, "cannot load " + options.plugin.getFullPathName() + ": " + error);
 
     if (options.preset.isNotEmpty())
     {
         const auto index = session->findProgram (options.preset);
 
         if (index < 0)
-            return fail ("unknown preset '" + options.preset + "'", snapshotError);
+            return qel::tools::fail (program, "unknown preset '" + options.preset + "'");
 
         session->selectProgram (index);
     }
@@ -147,10 +119,10 @@ int main (int argc, char** argv)
     const auto image = qel::snapshot::captureEditor (session->plugin(), reader, error);
 
     if (! image.isValid())
-        return fail (error, snapshotError);
+        return qel::tools::fail (program, error);
 
     if (! writePng (image, options.output, error))
-        return fail (error, snapshotError);
+        return qel::tools::fail (program, error);
 
     std::cout << options.output.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")"
               << std::endl;
