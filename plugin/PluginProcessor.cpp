@@ -101,7 +101,6 @@ void TilvarProcessor::prepareToPlay (double sampleRate, int)
     for (auto* voice : voices)
         voice->prepare (sampleRate);
 
-    currentSampleRate = sampleRate;
     // Playback starts at the drive and volume already set; only later
     // changes ramp. Starting from the construction values would play the
     // first 20 ms at full gain, up to 60 dB above the set volume.

@@ -51,7 +51,6 @@ public:
     VoiceParams voiceParams;
     TilvarSynth synth;
     juce::MidiKeyboardState keyboardState;
-    double currentSampleRate = 44100.0;
     DriveStage driveStage;
     juce::SmoothedValue<float> driveSmoothed { 1.0f };
     std::atomic<float>* driveParam = nullptr;
