@@ -4,6 +4,7 @@
 // parameters, as a host's automation does. Nothing on that thread may touch
 // the heap; the locks it takes are listed.
 #include "AudioThreadWatch.h"
+#include "support/ExpectedParameters.h"
 #include "support/MessagePump.h"
 #include "tools/common/CommandLine.h"
 #include "tools/host/PluginSession.h"
@@ -65,8 +66,7 @@ TEST (HostedRealtimeTest, TheAudioThreadNeverAllocatesWhileNotesParametersProgra
     ASSERT_NE (program, nullptr);
 
     std::vector<juce::AudioProcessorParameter*> parameters;
-    for (const auto* id : { "tilvar", "motion", "rate", "cutoff", "reso", "attack", "decay", "sustain", "release",
-                            "drive", "volume" })
+    for (const auto* id : qeltest::parameterIds)
         parameters.push_back (session->findParameter (id));
     ASSERT_EQ (std::count (parameters.begin(), parameters.end(), nullptr), 0);
 
