@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmarks (not part of the test suite): the voice against its
 # straightforward baseline, whole blocks, the drive stage, the wavetable
-# build, then QEL TILVAR next to Debian's synthv1 in one host process.
+# build, then QEL TILVAR next to Debian's synthv1 in one host process, and
+# what the open editor costs its host on a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,3 +13,4 @@ scripts/build.sh
 build_dir="${QEL_BUILD_DIR:-build}"
 "$build_dir/bench/qel_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@"
 "$build_dir/tools/tilvar-peer"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build_dir/tools/snapshot/tilvar-editor-cost"

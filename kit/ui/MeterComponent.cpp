@@ -1,6 +1,7 @@
 // Meter polling, ballistics and painting.
 #include "kit/ui/MeterComponent.h"
 
+#include "kit/ExactlyEqual.h"
 #include "kit/ui/Theme.h"
 
 #include <cmath>
@@ -79,13 +80,17 @@ void MeterComponent::tick()
 {
     const auto raw = readTarget();
     const auto target = raw < 0.0f ? 0.0f : juce::jmin (raw, 1.0f);
+    const auto previous = level;
 
     if (level < target)
         level = target;
     else
         level += (target - level) * fallPerTick;
 
-    repaint();
+    // Bar and colour follow from the level alone: a meter that stands still,
+    // as it does in silence, costs its host no painting.
+    if (! exactlyEqual (level, previous))
+        repaint();
 }
 
 void MeterComponent::timerCallback()

@@ -34,7 +34,7 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    // One polling period: reads the record, moves the bar, repaints.
+    // One polling period: reads the record, moves the bar, repaints if it moved.
     void tick();
 
     float getLevel() const noexcept { return level; }

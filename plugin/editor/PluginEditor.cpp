@@ -1,4 +1,4 @@
-// Editor construction, painting, layout and the repaint timer.
+// Editor construction, painting, layout and the program-following timer.
 #include "plugin/editor/PluginEditor.h"
 
 #include "kit/ui/LabeledKnob.h"
@@ -11,7 +11,7 @@ namespace
 {
 constexpr int editorWidth = 720;
 constexpr int editorHeight = 400;
-constexpr int repaintPeriodMs = 66;
+constexpr int programPollPeriodMs = 66;
 
 constexpr int margin = 18;
 constexpr int headerHeight = 56;
@@ -74,7 +74,7 @@ TilvarEditor::TilvarEditor (TilvarProcessor& p)
     keyboard.setLowestVisibleKey (lowestVisibleKey);
     addAndMakeVisible (keyboard);
 
-    startTimer (repaintPeriodMs);
+    startTimer (programPollPeriodMs);
     setSize (editorWidth, editorHeight);
 }
 
@@ -103,15 +103,15 @@ std::unique_ptr<juce::Component> TilvarEditor::makeControl (const Cell& cell, ju
     return knob;
 }
 
-void TilvarEditor::paint (juce::Graphics& g)
+void TilvarEditor::paintBackdrop (juce::Graphics& g, int width)
 {
     const auto& theme = qel::ui::mutableTheme();
-    const auto centreX = (float) getWidth() * 0.5f;
+    const auto centreX = (float) width * 0.5f;
 
     g.fillAll (theme.background);
     g.setGradientFill (juce::ColourGradient (theme.teal.withAlpha (glowAlpha), centreX, glowCentreY,
                                              theme.background.withAlpha ((juce::uint8) 0), centreX, glowEdgeY, true));
-    g.fillRect (getLocalBounds());
+    g.fillAll();
 
     const auto smallTextSize = theme.smallSize + 1.0f;
 
@@ -129,8 +129,33 @@ void TilvarEditor::paint (juce::Graphics& g)
                 juce::Justification::left, true);
 }
 
+void TilvarEditor::paint (juce::Graphics& g)
+{
+    // Nothing the editor paints itself changes at a given size and scale, and
+    // the full-window glow is the costliest thing in it to draw: drawn once,
+    // the backdrop is copied from then on, only where a child repaints.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pixelWidth = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
+    const auto pixelHeight = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
+    const auto toPixels = juce::AffineTransform::scale ((float) pixelWidth / (float) getWidth(),
+                                                        (float) pixelHeight / (float) getHeight());
+
+    if (backdrop.getWidth() != pixelWidth || backdrop.getHeight() != pixelHeight)
+    {
+        backdrop = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, false);
+        juce::Graphics picture (backdrop);
+        picture.addTransform (toPixels);
+        paintBackdrop (picture, getWidth());
+    }
+
+    g.drawImageTransformed (backdrop, toPixels.inverted());
+}
+
 void TilvarEditor::resized()
 {
+    // The glow is centred on the new width.
+    backdrop = {};
+
     const auto areaWidth = juce::jmax (0, getWidth() - 2 * margin);
     const auto areaHeight = juce::jmax (0, getHeight() - 2 * margin);
     const auto header = juce::jmin (headerHeight, areaHeight);
@@ -175,8 +200,6 @@ void TilvarEditor::tick()
     const auto programId = proc.getCurrentProgram() + 1;
     if (presetBox.getSelectedId() != programId)
         presetBox.setSelectedId (programId, juce::dontSendNotification);
-
-    repaint();
 }
 
 void TilvarEditor::timerCallback()

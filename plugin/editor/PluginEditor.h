@@ -26,12 +26,17 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // One timer period: follows the host's program in the selector, repaints.
+    // One timer period: follows the host's program in the selector. Nothing
+    // else needs the timer: every child repaints itself when what it shows changes.
     void tick();
 
     // A LabeledCombo filled with the parameter's choices, or a LabeledKnob,
     // bound to paramId in state.
     static std::unique_ptr<juce::Component> makeControl (const Cell& cell, juce::AudioProcessorValueTreeState& state);
+
+    // What the editor paints itself, for a window `width` wide: background,
+    // glow and header texts. paint() copies it from a picture drawn once.
+    static void paintBackdrop (juce::Graphics& g, int width);
 
 private:
     void timerCallback() override;
@@ -44,6 +49,8 @@ private:
     juce::ComboBox presetBox;
     qel::ui::MeterComponent meter;
     juce::MidiKeyboardComponent keyboard;
+    // Background, glow and header texts at the current size and display scale.
+    juce::Image backdrop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TilvarEditor)
 };

@@ -1,7 +1,7 @@
 // Helpers for interface tests: colours and rectangles print as numbers,
 // queued messages are delivered on demand, pixels are read back from
-// offscreen renders, theme writes are undone, and captions are checked
-// against the theme.
+// offscreen renders, repaints are recorded, theme writes are undone, and
+// captions are checked against the theme.
 #pragma once
 
 #include "kit/ui/Theme.h"
@@ -45,12 +45,57 @@ inline void expectCaptionStyle (const juce::Label& label, const juce::String& te
     EXPECT_EQ (label.findColour (juce::Label::textColourId), theme.textMuted) << text;
 }
 
-// Renders a component, with its children, onto a transparent image.
-inline juce::Image renderOf (juce::Component& component)
+// Renders a component, with its children, onto a transparent image, at a
+// display scale of `scale` physical pixels per logical one.
+inline juce::Image renderOf (juce::Component& component, float scale = 1.0f)
 {
-    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
+                       juce::roundToInt ((float) component.getHeight() * scale), true);
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
     component.paintEntireComponent (g, true);
     return image;
+}
+
+// Takes the place of a component's image cache, which JUCE tells of every
+// repaint of the component or of a child inside it, and keeps what it is told.
+// The component must be visible; while the recorder is installed it paints nothing.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    bool wholeComponent = false;
+    juce::RectangleList<int> areas; // in the component's coordinates
+
+    bool nothingRepainted() const { return ! wholeComponent && areas.isEmpty(); }
+
+    void clear()
+    {
+        wholeComponent = false;
+        areas.clear();
+    }
+
+    void paint (juce::Graphics&) override {}
+
+    bool invalidateAll() override
+    {
+        wholeComponent = true;
+        return true;
+    }
+
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+
+    void releaseResources() override {}
+};
+
+// Installs a recorder, owned by `component`, that starts empty.
+inline RepaintRecorder& recordRepaints (juce::Component& component)
+{
+    auto* recorder = new RepaintRecorder();
+    component.setCachedComponentImage (recorder);
+    recorder->clear();
+    return *recorder;
 }
 } // namespace qeltest

@@ -1,5 +1,5 @@
-// The editor on screen: opened, blanked, pumped until it has painted itself
-// and its timers have run, read back.
+// The editor on screen: opened, blanked, run until it has painted itself and
+// its timers have run, read back.
 #include "tools/snapshot/EditorCapture.h"
 
 #include "tools/x11/MessagePump.h"
@@ -11,30 +11,19 @@ namespace
 constexpr double pollMilliseconds = 50.0;
 // Generous for a loaded machine; an editor paints within a few tens of milliseconds.
 constexpr double timeoutMilliseconds = 10000.0;
-// After the first paint: a dozen polls of the meter and several editor repaints.
+// After the first paint: a dozen polls of the meter and several editor timer periods.
 constexpr double settleMilliseconds = 500.0;
-
-// The plug-in's own timers and repaints reach it through the host's message
-// loop once its view is attached, so the loop must run, not just wait.
-void pumpMessagesFor (double milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! qel::dispatchPendingMessage())
-            juce::Thread::sleep (1);
-}
 
 // Runs the message loop until `done` holds; false if it does not within the timeout.
 template <typename Condition>
-bool pumpMessagesUntil (Condition&& done)
+bool runMessageLoopUntil (Condition&& done)
 {
     for (double waited = 0.0; waited < timeoutMilliseconds; waited += pollMilliseconds)
     {
         if (done())
             return true;
 
-        pumpMessagesFor (pollMilliseconds);
+        runMessageLoopFor (pollMilliseconds);
     }
 
     return done();
@@ -54,9 +43,20 @@ bool isFullyPainted (const juce::Image& image)
 }
 } // namespace
 
-juce::Image captureEditor (juce::AudioPluginInstance& plugin, const WindowReader& reader, juce::String& error)
+void runMessageLoopFor (double milliseconds)
 {
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    // A timer of the host's own ends the wait, so the loop can block between
+    // messages: a polling loop would add its own cost to what an editor costs.
+    auto finished = std::make_shared<bool> (false);
+    juce::Timer::callAfterDelay (juce::roundToInt (milliseconds), [finished] { *finished = true; });
+
+    while (! *finished)
+        qel::waitForAndDispatchMessage();
+}
+
+OpenEditor showEditor (juce::AudioPluginInstance& plugin, const WindowReader& reader, juce::String& error)
+{
+    OpenEditor editor (plugin.createEditorIfNeeded());
 
     if (editor == nullptr)
     {
@@ -69,7 +69,7 @@ juce::Image captureEditor (juce::AudioPluginInstance& plugin, const WindowReader
 
     auto* peer = editor->getPeer();
 
-    if (peer == nullptr || ! pumpMessagesUntil ([&] { return reader.isOnScreen (peer->getNativeHandle()); }))
+    if (peer == nullptr || ! runMessageLoopUntil ([&] { return reader.isOnScreen (peer->getNativeHandle()); }))
     {
         error = "the editor's window did not appear on the X display";
         return {};
@@ -78,7 +78,7 @@ juce::Image captureEditor (juce::AudioPluginInstance& plugin, const WindowReader
     reader.blank (peer->getNativeHandle());
 
     juce::String readError;
-    const auto painted = pumpMessagesUntil ([&]
+    const auto painted = runMessageLoopUntil ([&]
     {
         readError.clear();
         return isFullyPainted (reader.read (peer->getNativeHandle(), readError));
@@ -91,7 +91,17 @@ juce::Image captureEditor (juce::AudioPluginInstance& plugin, const WindowReader
         return {};
     }
 
-    pumpMessagesFor (settleMilliseconds);
-    return reader.read (peer->getNativeHandle(), error);
+    return editor;
+}
+
+juce::Image captureEditor (juce::AudioPluginInstance& plugin, const WindowReader& reader, juce::String& error)
+{
+    const auto editor = showEditor (plugin, reader, error);
+
+    if (editor == nullptr)
+        return {};
+
+    runMessageLoopFor (settleMilliseconds);
+    return reader.read (editor->getPeer()->getNativeHandle(), error);
 }
 } // namespace qel::snapshot

@@ -1,6 +1,6 @@
-// Delivers one pending message from the system queue through JUCE's own pump,
-// for code that drives the message loop itself (the snapshot command, the
-// interface tests): JUCE has no dispatch loop that returns after a while.
+// Delivers messages from the system queue one at a time through JUCE's own
+// pump, for code that drives the message loop itself (the snapshot commands,
+// the interface tests): JUCE has no dispatch loop that returns after a while.
 #pragma once
 
 #include <juce_events/juce_events.h>
@@ -20,13 +20,24 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace qel
 {
+inline bool dispatchNextMessage (bool returnIfNoPendingMessages)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::detail::dispatchNextMessageOnSystemQueue (returnIfNoPendingMessages);
+#else
+    return juce::dispatchNextMessageOnSystemQueue (returnIfNoPendingMessages);
+#endif
+}
+
 // True if a message was delivered, false if none was waiting.
 inline bool dispatchPendingMessage()
 {
-#if JUCE_MAJOR_VERSION >= 8
-    return juce::detail::dispatchNextMessageOnSystemQueue (true);
-#else
-    return juce::dispatchNextMessageOnSystemQueue (true);
-#endif
+    return dispatchNextMessage (true);
+}
+
+// Sleeps until a message arrives, as a host's loop does, and delivers it.
+inline void waitForAndDispatchMessage()
+{
+    dispatchNextMessage (false);
 }
 } // namespace qel

@@ -1,5 +1,5 @@
-// The level meter's geometry, its ballistics on each polling tick and the
-// colour its bar is painted in.
+// The level meter's geometry, its ballistics on each polling tick, the
+// colour its bar is painted in and which ticks repaint it.
 #include "kit/ui/MeterComponent.h"
 #include "support/UiTestSupport.h"
 
@@ -101,6 +101,57 @@ TEST (MeterComponentTest, FallsByAFifthOfTheGapPerTickAndShrinksTheBar)
     const auto image = qeltest::renderOf (meter);
     EXPECT_EQ (image.getPixelAt (26, 13), qel::ui::mutableTheme().track);
     EXPECT_EQ (image.getPixelAt (26, 15), qel::ui::mutableTheme().accent);
+}
+
+TEST (MeterComponentTest, RepaintsOnlyOnTicksThatMoveTheBar)
+{
+    qel::MeterLevels levels;
+    juce::Component window;
+    MeterComponent meter (levels, 1, "OUT");
+    window.setSize (100, 100);
+    window.addAndMakeVisible (meter);
+    meter.setBounds (10, 20, 52, 44);
+    window.setVisible (true);
+    auto& repaints = qeltest::recordRepaints (window);
+
+    struct Step
+    {
+        const char* what;
+        float outputPeak;
+        bool repaints;
+    };
+    const Step steps[] {
+        { "silence from the start", 0.0f, false },
+        { "a signal arrives", 0.5f, true },
+        { "the same signal", 0.5f, false },
+        { "a louder one", 1.0f, true },
+        { "silence: the bar falls", 0.0f, true },
+    };
+    for (const auto& step : steps)
+    {
+        repaints.clear();
+        levels.outputPeak = step.outputPeak;
+        meter.tick();
+
+        if (step.repaints)
+            EXPECT_EQ (repaints.areas.getBounds(), meter.getBounds()) << step.what;
+        else
+            EXPECT_TRUE (repaints.nothingRepainted()) << step.what << ": " << repaints.areas.getBounds().toString();
+    }
+
+    // Silence lets the bar fall until the level stops changing; from there on
+    // a silent meter repaints nothing.
+    constexpr int ticksToRest = 1000; // about 460 from full scale in floats
+    int ticks = 0;
+    do
+    {
+        ASSERT_LT (ticks++, ticksToRest) << "still falling at level " << meter.getLevel();
+        repaints.clear();
+        meter.tick();
+    } while (! repaints.nothingRepainted());
+
+    meter.tick();
+    EXPECT_TRUE (repaints.nothingRepainted()) << "moved again at level " << meter.getLevel();
 }
 
 TEST (MeterComponentTest, TenPixelsHighShowsOnlyTheCaption)

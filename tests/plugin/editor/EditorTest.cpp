@@ -1,9 +1,10 @@
 // The editor window: layout at its fixed size and when squeezed, header
-// painting, the preset selector, and the controls and keyboard acting on the
-// processor.
+// painting and what gets repainted, the preset selector, and the controls and
+// keyboard acting on the processor.
 #include "plugin/Presets.h"
 #include "EditorFixture.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -137,6 +138,88 @@ TEST_F (EditorTest, PaintsTheHeaderTextsInTheirThemeColoursOverTheGlow)
     const auto glow = coverageOf (image.getPixelAt (360, 290), theme.teal, theme.background);
     EXPECT_GT (glow.share, 0.005f);
     EXPECT_LT (glow.stray, 2.0f);
+}
+
+TEST_F (EditorTest, ShowsItsBackdropAsIfPaintedAfreshAtEachSizeAndScale)
+{
+    ASSERT_NO_FATAL_FAILURE (open());
+
+    struct Case
+    {
+        int width, height;
+        float scale;
+    };
+    // In turn on one editor; the second has as many pixels as the first, with the glow elsewhere.
+    const Case cases[] { { 720, 400, 1.0f }, { 360, 200, 2.0f }, { 360, 200, 1.0f }, { 720, 400, 1.5f } };
+    for (const auto& c : cases)
+    {
+        editor->setSize (c.width, c.height);
+        const auto shown = qeltest::renderOf (*editor, c.scale);
+
+        juce::Image expected (juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            TilvarEditor::paintBackdrop (g, c.width);
+        }
+
+        // Wherever no child covers the backdrop.
+        int compared = 0, differing = 0;
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                if (const juce::Point<float> logical { ((float) x + 0.5f) / c.scale, ((float) y + 0.5f) / c.scale };
+                    std::none_of (editor->getChildren().begin(), editor->getChildren().end(),
+                                  [&] (auto* child) { return child->getBounds().toFloat().contains (logical); }))
+                {
+                    ++compared;
+                    differing += shown.getPixelAt (x, y) == expected.getPixelAt (x, y) ? 0 : 1;
+                }
+
+        const auto where = ::testing::Message() << c.width << " x " << c.height << " at scale " << c.scale;
+        EXPECT_GT (compared, shown.getWidth() * shown.getHeight() / 4) << where;
+        EXPECT_EQ (differing, 0) << where;
+    }
+}
+
+TEST_F (EditorTest, IdleTicksRepaintNothingAndAChangeOnlyWhatShowsIt)
+{
+    ASSERT_NO_FATAL_FAILURE (open());
+    editor->setVisible (true);
+    qeltest::pumpMessages();
+    auto& repaints = qeltest::recordRepaints (*editor);
+    const Rect headerTexts { 20, 16, 380, 58 };
+
+    // Two seconds' worth of the editor's and the meter's timers, nothing changing.
+    for (int i = 0; i < 30; ++i)
+    {
+        tilvarEditor->tick();
+        meter->tick();
+        meter->tick();
+    }
+    qeltest::pumpMessages();
+    EXPECT_TRUE (repaints.nothingRepainted()) << repaints.areas.getBounds().toString();
+
+    // The host moves one parameter: its knob repaints, nothing else.
+    qeltest::setValue (processor, "cutoff", 1200.0f);
+    qeltest::pumpMessages();
+    EXPECT_FALSE (repaints.wholeComponent);
+    EXPECT_FALSE (repaints.areas.isEmpty());
+    EXPECT_TRUE (knobs[3]->getBounds().contains (repaints.areas.getBounds())) << repaints.areas.getBounds().toString();
+
+    // Sound reaches the meter: the meter repaints.
+    repaints.clear();
+    processor.levels.outputPeak = 0.5f;
+    meter->tick();
+    EXPECT_EQ (repaints.areas.getBounds(), meter->getBounds());
+
+    // The host switches programs: selector and knobs follow, the header stays.
+    repaints.clear();
+    processor.setCurrentProgram (1);
+    tilvarEditor->tick();
+    qeltest::pumpMessages();
+    EXPECT_FALSE (repaints.wholeComponent);
+    EXPECT_TRUE (repaints.areas.intersects (presets->getBounds()));
+    EXPECT_FALSE (repaints.areas.intersects (headerTexts)) << repaints.areas.getBounds().toString();
 }
 
 TEST_F (EditorTest, PresetSelectorListsTheFactoryPresetsInTableOrder)
