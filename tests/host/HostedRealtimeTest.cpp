@@ -81,9 +81,12 @@ TEST (HostedRealtimeTest, TheAudioThreadNeverAllocatesWhileNotesParametersProgra
                            juce::MidiBuffer midi;
                            juce::Random random (3);
 
-                           // The first call on a new thread allocates the block of
-                           // thread-local storage that JUCE's wrapper keeps a flag in
-                           // (one byte, once per thread), so the watch starts after it.
+                           // The first parameter change a thread delivers makes JUCE's
+                           // wrapper touch the flag it keeps in thread-local storage,
+                           // which allocates that storage (one byte, once per thread).
+                           // One unwatched block with a change in it does that, so no
+                           // watched block depends on when the first change lands.
+                           parameters.front()->setValueNotifyingHost (parameters.front()->getValue() < 0.5f ? 0.75f : 0.25f);
                            session->process (buffer, midi);
                            for (int block = 0; block < numBlocks; ++block)
                            {
