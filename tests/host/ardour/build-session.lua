@@ -62,5 +62,9 @@ model:apply_command(Session, notes)
 
 host.writeValues(work .. "/values.lua", host.parameterValues(insert))
 writeMidiFile(phrase, work .. "/phrase.mid")
+-- The new instrument and the region's notes reach the engine over its next
+-- cycles; an export started at once now and then hears the notes a fraction
+-- of a cycle late (seen: 272 samples, one run in six).
+sleep(1)
 host.export(work .. "/exports", "first", phrase.exportSeconds)
 host.save()
