@@ -8,7 +8,7 @@
 #include "tools/host/PluginSession.h"
 #include "tools/snapshot/Chord.h"
 #include "tools/snapshot/EditorCapture.h"
-#include "tools/snapshot/WindowReader.h"
+#include "tools/snapshot/EditorTool.h"
 
 #include <sys/resource.h>
 
@@ -123,53 +123,36 @@ void print (const juce::String& name, const std::vector<Run>& runs)
 
 int main (int argc, char** argv)
 {
-    Options options;
+    return qel::snapshot::runEditorTool<Options> (
+        program, argc, argv, parse, usage(),
+        [] (const Options& options, qel::host::PluginSession& session, const qel::snapshot::WindowReader& reader)
+        {
+            std::cout << "CPU time per second of wall time, % of a core, medians of " << options.runs << " runs of "
+                      << options.seconds << " s\n\n"
+                      << juce::String().paddedRight (' ', 22) << "  process  audio thread  all the rest" << std::endl;
 
-    if (const auto problem = parse (juce::StringArray (argv + 1, argc - 1), options); problem.isNotEmpty())
-        return qel::tools::fail (program, problem, qel::tools::badUsage);
+            // Round by round, so that whatever else the machine runs weighs on every case alike.
+            std::vector<Run> closed, open, playing;
+            qel::snapshot::ChordPlayer player (session);
 
-    if (options.helpRequested)
-    {
-        std::cout << usage();
-        return 0;
-    }
+            for (int round = 0; round < options.runs; ++round)
+            {
+                closed.push_back (measureRun (player, options.seconds));
 
-    const qel::snapshot::WindowReader reader;
+                juce::String error;
+                const auto editor = qel::snapshot::showEditor (session.plugin(), reader, error);
+                if (editor == nullptr)
+                    return qel::tools::fail (program, error);
 
-    if (const auto problem = reader.problem(); problem.isNotEmpty())
-        return qel::tools::fail (program, problem);
+                open.push_back (measureRun (player, options.seconds));
+                player.setPlaying (true);
+                playing.push_back (measureRun (player, options.seconds));
+                player.setPlaying (false);
+            }
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::String error;
-    auto session = qel::host::PluginSession::open (options.plugin, error);
-
-    if (session == nullptr)
-        return qel::tools::fail (program, "cannot load " + options.plugin.getFullPathName() + ": " + error);
-
-    std::cout << "CPU time per second of wall time, % of a core, medians of " << options.runs << " runs of "
-              << options.seconds << " s\n\n"
-              << juce::String().paddedRight (' ', 22) << "  process  audio thread  all the rest" << std::endl;
-
-    // Round by round, so that whatever else the machine runs weighs on every case alike.
-    std::vector<Run> closed, open, playing;
-    qel::snapshot::ChordPlayer player (*session);
-
-    for (int round = 0; round < options.runs; ++round)
-    {
-        closed.push_back (measureRun (player, options.seconds));
-
-        const auto editor = qel::snapshot::showEditor (session->plugin(), reader, error);
-        if (editor == nullptr)
-            return qel::tools::fail (program, error);
-
-        open.push_back (measureRun (player, options.seconds));
-        player.setPlaying (true);
-        playing.push_back (measureRun (player, options.seconds));
-        player.setPlaying (false);
-    }
-
-    print ("editor closed, silent", closed);
-    print ("editor open, silent", open);
-    print ("editor open, chord", playing);
-    return 0;
+            print ("editor closed, silent", closed);
+            print ("editor open, silent", open);
+            print ("editor open, chord", playing);
+            return 0;
+        });
 }

@@ -6,7 +6,7 @@
 #include "tools/host/PluginSession.h"
 #include "tools/snapshot/Chord.h"
 #include "tools/snapshot/EditorCapture.h"
-#include "tools/snapshot/WindowReader.h"
+#include "tools/snapshot/EditorTool.h"
 
 #include <iostream>
 
@@ -80,51 +80,34 @@ bool writePng (const juce::Image& image, const juce::File& file, juce::String& e
 
 int main (int argc, char** argv)
 {
-    Options options;
+    return qel::snapshot::runEditorTool<Options> (
+        program, argc, argv, parse, usage(),
+        [] (const Options& options, qel::host::PluginSession& session, const qel::snapshot::WindowReader& reader)
+        {
+            if (options.preset.isNotEmpty())
+            {
+                const auto index = session.findProgram (options.preset);
 
-    if (const auto problem = parse (juce::StringArray (argv + 1, argc - 1), options); problem.isNotEmpty())
-        return qel::tools::fail (program, problem, qel::tools::badUsage);
+                if (index < 0)
+                    return qel::tools::fail (program, "unknown preset '" + options.preset + "'");
 
-    if (options.helpRequested)
-    {
-        std::cout << usage();
-        return 0;
-    }
+                session.selectProgram (index);
+            }
 
-    const qel::snapshot::WindowReader reader;
+            if (options.chord)
+                qel::snapshot::holdChord (session);
 
-    if (const auto problem = reader.problem(); problem.isNotEmpty())
-        return qel::tools::fail (program, problem);
+            juce::String error;
+            const auto image = qel::snapshot::captureEditor (session.plugin(), reader, error);
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::String error;
-    auto session = qel::host::PluginSession::open (options.plugin, error);
+            if (! image.isValid())
+                return qel::tools::fail (program, error);
 
-    if (session == nullptr)
-        return qel::tools::fail (program, "cannot load " + options.plugin.getFullPathName() + ": " + error);
+            if (! writePng (image, options.output, error))
+                return qel::tools::fail (program, error);
 
-    if (options.preset.isNotEmpty())
-    {
-        const auto index = session->findProgram (options.preset);
-
-        if (index < 0)
-            return qel::tools::fail (program, "unknown preset '" + options.preset + "'");
-
-        session->selectProgram (index);
-    }
-
-    if (options.chord)
-        qel::snapshot::holdChord (*session);
-
-    const auto image = qel::snapshot::captureEditor (session->plugin(), reader, error);
-
-    if (! image.isValid())
-        return qel::tools::fail (program, error);
-
-    if (! writePng (image, options.output, error))
-        return qel::tools::fail (program, error);
-
-    std::cout << options.output.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")"
-              << std::endl;
-    return 0;
+            std::cout << options.output.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight()
+                      << ")" << std::endl;
+            return 0;
+        });
 }
