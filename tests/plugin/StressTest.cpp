@@ -50,11 +50,11 @@ struct Instance
 
 // Notes faster than eight voices can hold them, so voices are stolen, with
 // the sustain pedal going down and up.
-void playAudio (Instance& instance, const std::atomic<bool>& running, int seed)
+void playAudio (Instance& instance, const std::atomic<bool>& running, int notePattern)
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    juce::Random random (seed);
+    juce::Random random (notePattern); // each instance plays its own notes
 
     for (long block = 0; running.load(); ++block)
     {
