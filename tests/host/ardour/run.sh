@@ -37,16 +37,18 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" --force --verbose "$bundle" >"$work/
   || { cat "$work/scan.log"; echo "FAILED: Ardour's VST3 scanner"; exit 1; }
 
 # Ardour 7.3's headless export corrupts its heap now and then, with or
-# without a plug-in in the session: a stage that dies by a signal runs
-# again, up to three times, and every attempt's log is kept.
+# without a plug-in in the session, and then either dies by a signal or
+# hangs. A stage takes a few seconds; one that dies or outlives its time
+# limit runs again, up to three times, and every attempt's log is kept.
+stage_seconds=60
 run_stage() {
-  local stage="$1" attempt status log
+  local stage="$1" attempt status log why
   shift
   for attempt in 1 2 3; do
     log="$work/$stage.$attempt.log"
     [ "$stage" != build-session ] || rm -rf "$work/session"
     status=0
-    ardour7-lua "$here/$stage.lua" "$work" "$@" >"$log" 2>&1 || status=$?
+    timeout --kill-after=5 "$stage_seconds" ardour7-lua "$here/$stage.lua" "$work" "$@" >"$log" 2>&1 || status=$?
     # Ardour reports a plug-in's failures (a state chunk it cannot load, say)
     # without failing the script.
     if [ "$status" -eq 0 ] && grep -E '^\[(ERROR|WARNING)\].*(VST3|QEL TILVAR)' "$log"; then
@@ -56,13 +58,18 @@ run_stage() {
       [ "$attempt" -eq 1 ] || echo "$stage: passed on attempt $attempt"
       return 0
     fi
-    if [ "$status" -le 128 ] || [ "$attempt" -eq 3 ]; then
+    # 124 and 137 are timeout's: it stopped the process, gently or by force.
+    case "$status" in
+      124 | 137) why="hung past $stage_seconds s" ;;
+      *) why="died by signal $((status - 128))" ;;
+    esac
+    if { [ "$status" -le 128 ] && [ "$status" -ne 124 ]; } || [ "$attempt" -eq 3 ]; then
       cat "$log"
       [ "$stage" != build-session ] || echo "The scanner recorded: $(grep -o '<VST3Info [^>]*>' "$work/scan.log")"
       echo "FAILED: $stage (exit status $status; logs in $work)"
       exit 1
     fi
-    echo "$stage: ardour7-lua died by signal $((status - 128)) on attempt $attempt; log kept in $log"
+    echo "$stage: ardour7-lua $why on attempt $attempt; log kept in $log"
   done
 }
 
