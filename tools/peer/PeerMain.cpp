@@ -1,12 +1,14 @@
-// tilvar-peer: what QEL TILVAR costs next to a peer, Debian's synthv1 LV2
-// synthesiser. Both play the same held eight-note chord at the same rate and
-// block size, and each one's CPU time inside its process calls is printed per
-// second of audio, with the ratio of the two. A benchmark, run by hand.
+// tilvar-peer: what QEL TILVAR costs next to its peers, Debian's LV2
+// synthesisers. Every instrument plays the same held eight-note chord at the
+// same rate and block size in this one host process; each one's CPU time
+// inside its process calls is printed per second of audio and per
+// voice-sample, the least of several runs. A benchmark, run by hand.
 #include "tools/common/CommandLine.h"
 #include "tools/render/Render.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -15,55 +17,108 @@ namespace
 constexpr const char* program = "tilvar-peer";
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr double seconds = 10.0;
+constexpr double seconds = 20.0;
 constexpr int numChannels = 2;
-const juce::String peerUri ("http://synthv1.sourceforge.net/lv2");
+constexpr int numRuns = 9;
+const std::vector<int> chordNotes { 48, 52, 55, 59, 62, 64, 67, 71 };
 
-struct Measurement
+struct Peer
 {
-    juce::String name;
-    double cpuMsPerSecond = 0.0;
+    const char* name;
+    const char* uri;
+    const char* package;
 };
 
-Measurement measure (qel::host::PluginSession& session, const juce::String& name)
-{
-    // Every voice of both synthesisers sounds for the whole run.
-    const auto chord = qel::render::heldChord ({ 48, 52, 55, 59, 62, 64, 67, 71 }, seconds);
-    session.prepare (sampleRate, blockSize);
-    const auto rendered = qel::render::play (session, chord, sampleRate, blockSize, numChannels);
-    const auto levels = qel::render::measureLevels (rendered.audio);
-    const Measurement result { name, rendered.cpuSeconds * 1000.0 / seconds };
+// Each is measured where its package is installed and reported missing
+// otherwise; scripts/bench.sh installs them all.
+constexpr Peer peers[] {
+    { "synthv1 (LV2)", "http://synthv1.sourceforge.net/lv2", "synthv1-lv2" },
+    { "ZynAddSubFX (LV2)", "http://zynaddsubfx.sourceforge.net", "zynaddsubfx-lv2" },
+};
 
-    std::cout << result.name.paddedRight (' ', 18) << ": " << juce::String (result.cpuMsPerSecond, 2) << " ms CPU per audio second (peak "
-              << juce::String (levels.peakDb, 1) << " dBFS)" << std::endl;
-    return result;
+// The least CPU time of numRuns runs: what the instrument needs when nothing
+// else on the machine gets in its way.
+double leastCpuSeconds (qel::host::PluginSession& session)
+{
+    const auto chord = qel::render::heldChord (chordNotes, seconds);
+    auto least = 0.0;
+    for (int run = 0; run < numRuns; ++run)
+    {
+        session.prepare (sampleRate, blockSize);
+        const auto rendered = qel::render::play (session, chord, sampleRate, blockSize, numChannels);
+        least = run == 0 ? rendered.cpuSeconds : std::min (least, rendered.cpuSeconds);
+        session.release();
+    }
+    return least;
 }
+
+void measure (qel::host::PluginSession& session, const juce::String& name)
+{
+    const auto cpuSeconds = leastCpuSeconds (session);
+    const auto voiceSamples = seconds * sampleRate * (double) chordNotes.size();
+    std::cout << name.paddedRight (' ', 26) << juce::String (cpuSeconds * 1000.0 / seconds, 2).paddedLeft (' ', 8)
+              << " ms CPU per audio second" << juce::String (cpuSeconds * 1e9 / voiceSamples, 1).paddedLeft (' ', 8)
+              << " ns per voice-sample" << std::endl;
+}
+
+bool measureBundle (const juce::File& bundle, const juce::String& name)
+{
+    juce::String error;
+    auto session = qel::host::PluginSession::open (bundle, error);
+    if (session == nullptr)
+    {
+        qel::tools::fail (program, "cannot load " + bundle.getFullPathName() + ": " + error);
+        return false;
+    }
+
+    measure (*session, name);
+    return true;
+}
+
+constexpr const char* usageLine = "usage: tilvar-peer [--plugin BUNDLE.vst3] [--baseline OTHER.vst3]";
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc > 2)
-        return qel::tools::fail (program, "usage: tilvar-peer [bundle.vst3]");
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    const auto options = qel::tools::readArguments (args, { { "--plugin", true }, { "--baseline", true } });
+    if (options.error.isNotEmpty())
+        return qel::tools::fail (program, options.error, qel::tools::badUsage);
+    if (options.helpRequested)
+    {
+        std::cout << usageLine << "\n"
+                  << "Measures this build's bundle (or the --plugin one), another build's bundle given as\n"
+                     "the baseline, and every installed peer, each playing the same held 8-note chord.\n";
+        return qel::tools::succeeded;
+    }
+
+    juce::String bundlePath, baselinePath;
+    for (const auto& [option, value] : options.given)
+        (option == "--plugin" ? bundlePath : baselinePath) = value;
 
     // synthv1 starts Qt as it loads; without a display Qt must draw off screen.
     setenv ("QT_QPA_PLATFORM", "offscreen", 0);
-
-    const auto bundle = qel::tools::bundleAt (argc == 2 ? argv[1] : "");
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::String error;
 
-    auto ours = qel::host::PluginSession::open (bundle, error);
-    if (ours == nullptr)
-        return qel::tools::fail (program, "cannot load " + bundle.getFullPathName() + ": " + error);
+    std::cout << "8-note chord, " << seconds << " s at " << sampleRate << " Hz in blocks of " << blockSize
+              << ", least of " << numRuns << " runs" << std::endl;
 
-    auto peer = qel::host::PluginSession::openLv2 (peerUri, error);
-    if (peer == nullptr)
-        return qel::tools::fail (program, "cannot load synthv1 (" + peerUri + "): " + error + "; scripts/install-deps.sh synthv1-lv2 installs it");
+    if (! measureBundle (qel::tools::bundleAt (bundlePath), "QEL TILVAR (VST3)"))
+        return qel::tools::failed;
+    if (baselinePath.isNotEmpty() && ! measureBundle (qel::tools::bundleAt (baselinePath), "QEL TILVAR baseline (VST3)"))
+        return qel::tools::failed;
 
-    std::cout << "8-note chord, " << seconds << " s at " << sampleRate << " Hz in blocks of " << blockSize << std::endl;
-    const auto a = measure (*ours, "QEL TILVAR (VST3)");
-    const auto b = measure (*peer, "synthv1 (LV2)");
-
-    std::cout << "ratio QEL TILVAR / synthv1: " << juce::String (a.cpuMsPerSecond / b.cpuMsPerSecond, 2) << std::endl;
-    return 0;
+    for (const auto& peer : peers)
+    {
+        juce::String error;
+        if (auto session = qel::host::PluginSession::openLv2 (peer.uri, error))
+            measure (*session, peer.name);
+        else
+            std::cout << juce::String (peer.name).paddedRight (' ', 26) << "not measured: " << error
+                      << " (Debian's " << peer.package << " installs it)" << std::endl;
+    }
+    return qel::tools::succeeded;
 }
