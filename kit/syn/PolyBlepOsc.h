@@ -61,24 +61,14 @@ struct PolyBlepOsc
         return valueAt (t, increment);
     }
 
-    // n successive samples of next(). The phases are stepped first and the
-    // waveform computed from them afterwards, so the sample computations do
-    // not wait on one another.
-    void process (float* out, int n) noexcept
+    // n successive samples of next().
+    void process (float* out, int n) noexcept { processFromPhases (*this, out, n); }
+
+    // The waveform's samples at n phases, for the current increment.
+    void valuesAt (const double* phases, float* out, int n) const noexcept
     {
-        constexpr int span = 64;
-        double phases[span];
-        for (int start = 0; start < n; start += span)
-        {
-            const int count = n - start < span ? n - start : span;
-            for (int i = 0; i < count; ++i)
-            {
-                phases[i] = phase;
-                phase = advancedPhase (phase, increment);
-            }
-            for (int i = 0; i < count; ++i)
-                out[start + i] = valueAt (phases[i], increment);
-        }
+        for (int i = 0; i < n; ++i)
+            out[i] = valueAt (phases[i], increment);
     }
 
     // The waveform's sample at phase t for increment dt.
