@@ -8,6 +8,9 @@
 
 namespace qel::syn
 {
+// out[i] = PolyBlepOsc::sawAt (phases[i], dt) for n phases, on the widest
+// vector unit the processor offers.
+void sawsAt (const double* phases, double dt, float* out, int n) noexcept;
 
 struct PolyBlepOsc
 {
@@ -31,23 +34,22 @@ struct PolyBlepOsc
     int waveform = Saw;
 
     // The polyBLEP correction for a step at phase 0, seen from phase t. Both
-    // tests are strict, so dt = 0 never reaches a division.
+    // sides' arithmetic is done and one side selected, so that spans of it
+    // vectorise. Both tests are strict, so dt = 0 selects no quotient.
     static double blepResidual (double t, double dt) noexcept
     {
-        if (t < dt)
-        {
-            const double x = t / dt;
-            return 2.0 * x - x * x - 1.0;
-        }
-
-        if (t > 1.0 - dt)
-        {
-            const double x = (t - 1.0) / dt;
-            return x * x + 2.0 * x + 1.0;
-        }
-
-        return 0.0;
+        const bool afterStep = t < dt;
+        const bool beforeStep = t > 1.0 - dt;
+        const double x = (afterStep ? t : t - 1.0) / dt;
+        const double square = x * x;
+        const double twice = 2.0 * x;
+        const double after = (twice - square) - 1.0;
+        const double before = (square + twice) + 1.0;
+        return afterStep ? after : (beforeStep ? before : 0.0);
     }
+
+    // The saw's sample at phase t for increment dt.
+    static float sawAt (double t, double dt) noexcept { return (float) ((2.0 * t - 1.0) - blepResidual (t, dt)); }
 
     // The sample at the current phase; the phase moves on afterwards.
     float next() noexcept
@@ -67,6 +69,11 @@ struct PolyBlepOsc
     // The waveform's samples at n phases, for the current increment.
     void valuesAt (const double* phases, float* out, int n) const noexcept
     {
+        if (waveform == Saw)
+        {
+            sawsAt (phases, increment, out, n);
+            return;
+        }
         for (int i = 0; i < n; ++i)
             out[i] = valueAt (phases[i], increment);
     }
@@ -96,7 +103,7 @@ struct PolyBlepOsc
         }
         else if (waveform == Saw)
         {
-            y = (2.0 * t - 1.0) - blepResidual (t, dt);
+            return sawAt (t, dt);
         }
         else
         {
