@@ -1,4 +1,5 @@
-// The span forms of advancedPhase. Between two powers of two every double is
+// The span forms of advancedPhase, and the lanes of phases stepped together.
+// Between two powers of two every double is
 // a whole multiple of the same grid, so while phase + increment stays below
 // the next power of two each sum rounds the increment to that grid the same
 // way: the phases step by one fixed amount, and phase + i * step gives each of
@@ -8,12 +9,18 @@
 // of them a cycle.
 #include "kit/syn/Phase.h"
 
+#include "kit/syn/VectorPath.h"
+
 #include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace qel::syn
 {
@@ -103,27 +110,28 @@ namespace
 constexpr double closedFormSkipBelow = 1.0 / 512.0;
 constexpr double closedFormVisitBelow = 1.0 / 2048.0;
 
-// The lanes stepped one sample at a time, all in one loop; a lane without
-// out writes to scratch, which costs less than a branch.
+// Spans of at most this many phases are stepped at once, so a lane without
+// out can write to scratch, which costs less than a branch.
+constexpr int spanLength = 128;
+
+// The lanes stepped one sample at a time, all in one loop.
 template <int count>
 void stepTogether (const PhaseLane* lanes, int n) noexcept
 {
-    double scratch[128];
+    double scratch[spanLength];
     double phase[count], increment[count];
-    double* out[count];
     for (int k = 0; k < count; ++k)
     {
         phase[k] = *lanes[k].phase;
         increment[k] = lanes[k].increment;
-        out[k] = lanes[k].out;
     }
 
-    for (int start = 0; start < n; start += 128)
+    for (int start = 0; start < n; start += spanLength)
     {
-        const int length = n - start < 128 ? n - start : 128;
+        const int length = n - start < spanLength ? n - start : spanLength;
         double* target[count];
         for (int k = 0; k < count; ++k)
-            target[k] = out[k] != nullptr ? out[k] + start : scratch;
+            target[k] = lanes[k].out != nullptr ? lanes[k].out + start : scratch;
         for (int j = 0; j < length; ++j)
             for (int k = 0; k < count; ++k)
             {
@@ -135,6 +143,7 @@ void stepTogether (const PhaseLane* lanes, int n) noexcept
     for (int k = 0; k < count; ++k)
         *lanes[k].phase = phase[k];
 }
+
 template <int... counts>
 constexpr std::array<void (*) (const PhaseLane*, int) noexcept, sizeof... (counts)>
     stepTogetherFor (std::integer_sequence<int, counts...>)
@@ -144,6 +153,131 @@ constexpr std::array<void (*) (const PhaseLane*, int) noexcept, sizeof... (count
 
 // stepTogetherOf[k] steps k + 1 lanes.
 constexpr auto stepTogetherOf = stepTogetherFor (std::make_integer_sequence<int, maxLanes>());
+
+void stepOneByOne (const PhaseLane* lanes, int count, int n) noexcept
+{
+    stepTogetherOf[count - 1] (lanes, n);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+constexpr int vectorWidth = 4;
+
+// The next double from x towards `towards`. Adding one to the bits of a
+// positive, finite double gives the next one up, so the usual case needs no
+// call.
+double nextDouble (double x, double towards) noexcept
+{
+    if (! (x > 0.0 && x < DBL_MAX))
+        return std::nextafter (x, towards);
+    std::uint64_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    bits = towards > x ? bits + 1 : bits - 1;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+
+// The smallest phase that advancedPhase wraps: the rounded sum grows with
+// the phase, so phase >= wrapFrom (increment) exactly when the sum reaches 1.
+double wrapFrom (double increment) noexcept
+{
+    double from = 1.0 - increment;
+    while (from + increment >= 1.0)
+        from = nextDouble (from, -2.0);
+    while (from + increment < 1.0)
+        from = nextDouble (from, 2.0);
+    return from;
+}
+
+// advancedPhase on four lanes, the wrap told from the phase before the sum,
+// so only the two subtractions wait on one another.
+QEL_AVX2_FMA_BUILD inline __m256d advancedPhases (__m256d phase, __m256d increment, __m256d wrapsFrom) noexcept
+{
+    const __m256d wrap = _mm256_and_pd (_mm256_cmp_pd (phase, wrapsFrom, _CMP_GE_OQ), _mm256_set1_pd (1.0));
+    return _mm256_sub_pd (_mm256_add_pd (phase, increment), wrap);
+}
+
+// The lanes four to a vector, stepped a sample at a time without a branch
+// (the scalar loop mispredicts at every wrap); every four samples are
+// transposed so that each lane's four phases store as one vector.
+template <int groups>
+QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
+{
+    constexpr int numLanes = groups * vectorWidth;
+    double scratch[spanLength];
+    alignas (32) double start[numLanes] {}, step[numLanes] {}, wrapPhase[numLanes] {};
+    for (int k = 0; k < count; ++k)
+    {
+        start[k] = *lanes[k].phase;
+        step[k] = lanes[k].increment;
+        wrapPhase[k] = wrapFrom (step[k]);
+    }
+
+    __m256d phase[groups], increment[groups], wrapsFrom[groups];
+    for (int g = 0; g < groups; ++g)
+    {
+        phase[g] = _mm256_load_pd (start + g * vectorWidth);
+        increment[g] = _mm256_load_pd (step + g * vectorWidth);
+        wrapsFrom[g] = _mm256_load_pd (wrapPhase + g * vectorWidth);
+    }
+
+    for (int first = 0; first < n; first += spanLength)
+    {
+        const int length = n - first < spanLength ? n - first : spanLength;
+        double* target[numLanes];
+        for (int k = 0; k < numLanes; ++k)
+            target[k] = k < count && lanes[k].out != nullptr ? lanes[k].out + first : scratch;
+
+        int j = 0;
+        for (; j + vectorWidth <= length; j += vectorWidth)
+            for (int g = 0; g < groups; ++g)
+            {
+                const __m256d s0 = phase[g];
+                const __m256d s1 = advancedPhases (s0, increment[g], wrapsFrom[g]);
+                const __m256d s2 = advancedPhases (s1, increment[g], wrapsFrom[g]);
+                const __m256d s3 = advancedPhases (s2, increment[g], wrapsFrom[g]);
+                phase[g] = advancedPhases (s3, increment[g], wrapsFrom[g]);
+
+                const __m256d low01 = _mm256_unpacklo_pd (s0, s1), high01 = _mm256_unpackhi_pd (s0, s1);
+                const __m256d low23 = _mm256_unpacklo_pd (s2, s3), high23 = _mm256_unpackhi_pd (s2, s3);
+                double* const* laneTarget = target + g * vectorWidth;
+                _mm256_storeu_pd (laneTarget[0] + j, _mm256_permute2f128_pd (low01, low23, 0x20));
+                _mm256_storeu_pd (laneTarget[1] + j, _mm256_permute2f128_pd (high01, high23, 0x20));
+                _mm256_storeu_pd (laneTarget[2] + j, _mm256_permute2f128_pd (low01, low23, 0x31));
+                _mm256_storeu_pd (laneTarget[3] + j, _mm256_permute2f128_pd (high01, high23, 0x31));
+            }
+        for (; j < length; ++j)
+            for (int g = 0; g < groups; ++g)
+            {
+                alignas (32) double values[vectorWidth];
+                _mm256_store_pd (values, phase[g]);
+                for (int k = 0; k < vectorWidth; ++k)
+                    target[g * vectorWidth + k][j] = values[k];
+                phase[g] = advancedPhases (phase[g], increment[g], wrapsFrom[g]);
+            }
+    }
+
+    for (int g = 0; g < groups; ++g)
+        _mm256_store_pd (start + g * vectorWidth, phase[g]);
+    for (int k = 0; k < count; ++k)
+        *lanes[k].phase = start[k];
+}
+
+QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
+{
+    static_assert (maxLanes <= 3 * vectorWidth);
+    if (count <= vectorWidth)
+        stepInVectors<1> (lanes, count, n);
+    else if (count <= 2 * vectorWidth)
+        stepInVectors<2> (lanes, count, n);
+    else
+        stepInVectors<3> (lanes, count, n);
+}
+#else
+void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
+{
+    stepOneByOne (lanes, count, n);
+}
+#endif
 } // namespace
 
 void advanceLanes (const PhaseLane* lanes, int count, int n) noexcept
@@ -162,6 +296,6 @@ void advanceLanes (const PhaseLane* lanes, int count, int n) noexcept
     }
 
     if (numStepped > 0)
-        stepTogetherOf[numStepped - 1] (stepped, n);
+        forVectorPath (stepOneByOne, stepInVectors) (stepped, numStepped, n);
 }
 } // namespace qel::syn

@@ -46,7 +46,7 @@ struct PhaseLane
 
 // Advances up to maxLanes lanes by n steps, each the way that costs least:
 // slow phases in closed form, the others stepped together so that their
-// additions overlap.
+// additions overlap, four to a vector where the processor has AVX2.
 void advanceLanes (const PhaseLane* lanes, int count, int n) noexcept;
 inline constexpr int maxLanes = 9; // a voice's engine phases
 } // namespace qel::syn

@@ -57,33 +57,39 @@ TEST (PhaseTest, SpanFormsLandOnTheStepByStepPhases)
             }
 }
 
-// Every lane of a full bank, visited or skipped, slow or fast, over a long
-// note in spans of uneven length.
+// Banks of every size, their lanes visited or skipped, slow or fast, over a
+// long note in spans of uneven length.
 TEST (PhaseTest, LanesAdvanceAsIfSteppedOneByOne)
 {
-    constexpr int numLanes = qel::syn::maxLanes;
-    constexpr int spanLength = 97, numSpans = 60;
-    double phase[numLanes], expected[numLanes];
-    std::vector<double> out[numLanes];
-    qel::syn::PhaseLane lanes[numLanes];
-    for (int k = 0; k < numLanes; ++k)
-    {
-        phase[k] = expected[k] = startPhases[k % std::size (startPhases)];
-        out[k].resize (spanLength);
-        lanes[k] = { &phase[k], increments[k % std::size (increments)], k % 3 == 0 ? nullptr : out[k].data() };
-    }
+    constexpr int spanLengths[] { 97, 128, 3 };
+    constexpr int numSpans = 60;
 
-    for (int span = 0; span < numSpans; ++span)
+    for (int numLanes = 1; numLanes <= qel::syn::maxLanes; ++numLanes)
     {
-        qel::syn::advanceLanes (lanes, numLanes, spanLength);
-        for (int k = 0; k < numLanes; ++k)
+        std::vector<double> phase ((size_t) numLanes), expected ((size_t) numLanes);
+        std::vector<std::vector<double>> out ((size_t) numLanes, std::vector<double> (128));
+        std::vector<qel::syn::PhaseLane> lanes ((size_t) numLanes);
+        for (size_t k = 0; k < lanes.size(); ++k)
         {
-            const auto stepped = steppedOneByOne (expected[k], lanes[k].increment, spanLength);
-            if (lanes[k].out != nullptr)
-                for (int j = 0; j < spanLength; ++j)
-                    ASSERT_EQ (out[k][(size_t) j], stepped[(size_t) j]) << "lane " << k << ", span " << span << ", step " << j;
-            expected[k] = stepped[spanLength];
-            ASSERT_EQ (phase[k], expected[k]) << "lane " << k << ", span " << span;
+            phase[k] = expected[k] = startPhases[k % std::size (startPhases)];
+            const auto increment = increments[(k + (size_t) numLanes) % std::size (increments)];
+            lanes[k] = { &phase[k], increment, k % 3 == 1 ? nullptr : out[k].data() };
+        }
+
+        for (int span = 0; span < numSpans; ++span)
+        {
+            const int n = spanLengths[span % std::size (spanLengths)];
+            qel::syn::advanceLanes (lanes.data(), numLanes, n);
+            for (size_t k = 0; k < lanes.size(); ++k)
+            {
+                const auto stepped = steppedOneByOne (expected[k], lanes[k].increment, n);
+                if (lanes[k].out != nullptr)
+                    for (int j = 0; j < n; ++j)
+                        ASSERT_EQ (out[k][(size_t) j], stepped[(size_t) j])
+                            << numLanes << " lanes, lane " << k << ", span " << span << ", step " << j;
+                expected[k] = stepped[(size_t) n];
+                ASSERT_EQ (phase[k], expected[k]) << numLanes << " lanes, lane " << k << ", span " << span;
+            }
         }
     }
 }
