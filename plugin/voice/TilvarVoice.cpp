@@ -4,6 +4,7 @@
 
 #include "kit/syn/FastSine.h"
 #include "kit/syn/Phase.h"
+#include "kit/syn/VectorPath.h"
 #include "plugin/voice/EngineBlend.h"
 
 #include <algorithm>
@@ -98,105 +99,109 @@ TilvarVoice::EngineIncrements TilvarVoice::setIncrements (float rate) noexcept
 // engines the span hears follows from the LFO, so the LFO goes first. The
 // engines' phases then advance together, so their additions overlap; an
 // engine that the blend gives no weight anywhere in the span only has its
-// phases moved on, landing exactly where rendering it would have.
+// phases moved on, landing exactly where rendering it would have. All of it
+// compiles once for each vector path.
 void TilvarVoice::renderEngineChunk (const EngineIncrements& increments, float tilvar, float motionDepth, float* out,
                                      int n) noexcept
 {
-    using qel::syn::advancedPhase;
-    using qel::syn::PhaseLane;
-
-    double arguments[chunkSize], sines[numPartials * chunkSize];
-    double lfo[chunkSize], carrier[chunkSize], modulator[chunkSize], wavetable[chunkSize];
-    double saws[2][chunkSize];
-    double partials[numPartials * chunkSize]; // partial k of sample j at k * n + j
-    float positions[chunkSize];
-    float engines[EngineBlend::numEngines][chunkSize];
-    bool used[EngineBlend::numEngines] {};
-
-    auto sinesOf = [&] (const double* phaseSpan, int count) { qel::syn::fastSines (phaseSpan, twoPi, sines, count); };
-
-    // The voice's own phases are read after each step: sample j hears the
-    // phase advanced j + 1 times, so a heard one starts a step ahead and ends
-    // on its last sample's phase.
-    const auto startAhead = [] (double& phase, double increment) { phase = advancedPhase (phase, increment); };
-    const auto endOn = [n] (double& phase, const double* phaseSpan) { phase = phaseSpan[n - 1]; };
-
-    startAhead (lfoPhase, increments.lfo);
-    qel::syn::phasesFrom (lfoPhase, increments.lfo, lfo, n);
-    endOn (lfoPhase, lfo);
-    sinesOf (lfo, n);
-    for (int j = 0; j < n; ++j)
-        positions[j] = EngineBlend::position ((float) sines[j] * motionDepth + tilvar);
-    const auto range = EngineBlend::rangeOf (positions, n);
-    EngineBlend::markUsed (range, used);
-
-    const bool va = used[EngineBlend::va], fm = used[EngineBlend::fm], wt = used[EngineBlend::wt],
-               add = used[EngineBlend::add];
-    if (fm)
+    qel::syn::onVectorPath ([&] () __attribute__ ((always_inline))
     {
-        startAhead (fmPhase[0], increments.fmCarrier);
-        startAhead (fmPhase[1], increments.fmModulator);
-    }
-    if (add)
-        for (int k = 0; k < numPartials; ++k)
-            startAhead (addPhase[k], increments.partials[k]);
+        using qel::syn::advancedPhase;
+        using qel::syn::PhaseLane;
 
-    const PhaseLane lanes[] {
-        { &osc1.phase, osc1.increment, va ? saws[0] : nullptr },
-        { &osc2.phase, osc2.increment, va ? saws[1] : nullptr },
-        { &fmPhase[0], increments.fmCarrier, fm ? carrier : nullptr },
-        { &fmPhase[1], increments.fmModulator, fm ? modulator : nullptr },
-        { &wtOsc.phase, wtOsc.increment, wt ? wavetable : nullptr },
-        { &addPhase[0], increments.partials[0], add ? partials : nullptr },
-        { &addPhase[1], increments.partials[1], add ? partials + n : nullptr },
-        { &addPhase[2], increments.partials[2], add ? partials + 2 * n : nullptr },
-        { &addPhase[3], increments.partials[3], add ? partials + 3 * n : nullptr },
-    };
-    static_assert (std::size (lanes) <= qel::syn::maxLanes);
-    qel::syn::advanceLanes (lanes, (int) std::size (lanes), n);
+        double arguments[chunkSize], sines[numPartials * chunkSize];
+        double lfo[chunkSize], carrier[chunkSize], modulator[chunkSize], wavetable[chunkSize];
+        double saws[2][chunkSize];
+        double partials[numPartials * chunkSize]; // partial k of sample j at k * n + j
+        float positions[chunkSize];
+        float engines[EngineBlend::numEngines][chunkSize];
+        bool used[EngineBlend::numEngines] {};
 
-    // An unheard engine still reads as silence in a span that changes segment.
-    for (int e = 0; e < EngineBlend::numEngines; ++e)
-        if (! used[e])
-            std::fill_n (engines[e], n, 0.0f);
+        auto sinesOf = [&] (const double* phaseSpan, int count) { qel::syn::fastSines (phaseSpan, twoPi, sines, count); };
 
-    if (va)
-    {
-        float a[chunkSize], b[chunkSize];
-        osc1.valuesAt (saws[0], a, n);
-        osc2.valuesAt (saws[1], b, n);
+        // The voice's own phases are read after each step: sample j hears the
+        // phase advanced j + 1 times, so a heard one starts a step ahead and ends
+        // on its last sample's phase.
+        const auto startAhead = [] (double& phase, double increment) { phase = advancedPhase (phase, increment); };
+        const auto endOn = [n] (double& phase, const double* phaseSpan) { phase = phaseSpan[n - 1]; };
+
+        startAhead (lfoPhase, increments.lfo);
+        qel::syn::phasesFrom (lfoPhase, increments.lfo, lfo, n);
+        endOn (lfoPhase, lfo);
+        sinesOf (lfo, n);
         for (int j = 0; j < n; ++j)
-            engines[EngineBlend::va][j] = (a[j] + b[j]) * 0.5f;
-    }
+            positions[j] = EngineBlend::position ((float) sines[j] * motionDepth + tilvar);
+        const auto range = EngineBlend::rangeOf (positions, n);
+        EngineBlend::markUsed (range, used);
 
-    if (fm)
-    {
-        endOn (fmPhase[0], carrier);
-        endOn (fmPhase[1], modulator);
-        sinesOf (modulator, n);
-        for (int j = 0; j < n; ++j)
-            arguments[j] = twoPi * carrier[j] + fmIndex * sines[j];
-        qel::syn::fastSines (arguments, 1.0, sines, n);
-        for (int j = 0; j < n; ++j)
-            engines[EngineBlend::fm][j] = (float) sines[j];
-    }
+        const bool va = used[EngineBlend::va], fm = used[EngineBlend::fm], wt = used[EngineBlend::wt],
+                   add = used[EngineBlend::add];
+        if (fm)
+        {
+            startAhead (fmPhase[0], increments.fmCarrier);
+            startAhead (fmPhase[1], increments.fmModulator);
+        }
+        if (add)
+            for (int k = 0; k < numPartials; ++k)
+                startAhead (addPhase[k], increments.partials[k]);
 
-    if (wt)
-        wtOsc.valuesAt (wavetable, engines[EngineBlend::wt], n);
+        const PhaseLane lanes[] {
+            { &osc1.phase, osc1.increment, va ? saws[0] : nullptr },
+            { &osc2.phase, osc2.increment, va ? saws[1] : nullptr },
+            { &fmPhase[0], increments.fmCarrier, fm ? carrier : nullptr },
+            { &fmPhase[1], increments.fmModulator, fm ? modulator : nullptr },
+            { &wtOsc.phase, wtOsc.increment, wt ? wavetable : nullptr },
+            { &addPhase[0], increments.partials[0], add ? partials : nullptr },
+            { &addPhase[1], increments.partials[1], add ? partials + n : nullptr },
+            { &addPhase[2], increments.partials[2], add ? partials + 2 * n : nullptr },
+            { &addPhase[3], increments.partials[3], add ? partials + 3 * n : nullptr },
+        };
+        static_assert (std::size (lanes) <= qel::syn::maxLanes);
+        qel::syn::advanceLanes (lanes, (int) std::size (lanes), n);
 
-    if (add)
-    {
-        for (int k = 0; k < numPartials; ++k)
-            endOn (addPhase[k], partials + k * n);
-        sinesOf (partials, numPartials * n);
-        for (int j = 0; j < n; ++j)
-            engines[EngineBlend::add][j] = partialGains[0] * (float) sines[j] + partialGains[1] * (float) sines[n + j]
-                                         + partialGains[2] * (float) sines[2 * n + j]
-                                         + partialGains[3] * (float) sines[3 * n + j];
-    }
+        // An unheard engine still reads as silence in a span that changes segment.
+        for (int e = 0; e < EngineBlend::numEngines; ++e)
+            if (! used[e])
+                std::fill_n (engines[e], n, 0.0f);
 
-    const float* const engineSpans[EngineBlend::numEngines] { engines[0], engines[1], engines[2], engines[3] };
-    EngineBlend::mixSpan (positions, range, engineSpans, out, n);
+        if (va)
+        {
+            float a[chunkSize], b[chunkSize];
+            osc1.valuesAt (saws[0], a, n);
+            osc2.valuesAt (saws[1], b, n);
+            for (int j = 0; j < n; ++j)
+                engines[EngineBlend::va][j] = (a[j] + b[j]) * 0.5f;
+        }
+
+        if (fm)
+        {
+            endOn (fmPhase[0], carrier);
+            endOn (fmPhase[1], modulator);
+            sinesOf (modulator, n);
+            for (int j = 0; j < n; ++j)
+                arguments[j] = twoPi * carrier[j] + fmIndex * sines[j];
+            qel::syn::fastSines (arguments, 1.0, sines, n);
+            for (int j = 0; j < n; ++j)
+                engines[EngineBlend::fm][j] = (float) sines[j];
+        }
+
+        if (wt)
+            wtOsc.valuesAt (wavetable, engines[EngineBlend::wt], n);
+
+        if (add)
+        {
+            for (int k = 0; k < numPartials; ++k)
+                endOn (addPhase[k], partials + k * n);
+            sinesOf (partials, numPartials * n);
+            for (int j = 0; j < n; ++j)
+                engines[EngineBlend::add][j] = partialGains[0] * (float) sines[j] + partialGains[1] * (float) sines[n + j]
+                                             + partialGains[2] * (float) sines[2 * n + j]
+                                             + partialGains[3] * (float) sines[3 * n + j];
+        }
+
+        const float* const engineSpans[EngineBlend::numEngines] { engines[0], engines[1], engines[2], engines[3] };
+        EngineBlend::mixSpan (positions, range, engineSpans, out, n);
+    });
 }
 
 void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
