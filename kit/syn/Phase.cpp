@@ -162,38 +162,17 @@ void stepOneByOne (const PhaseLane* lanes, int count, int n) noexcept
 #if defined(__GNUC__) && defined(__x86_64__)
 constexpr int vectorWidth = 4;
 
-// The next double from x towards `towards`. Adding one to the bits of a
-// positive, finite double gives the next one up, so the usual case needs no
-// call.
-double nextDouble (double x, double towards) noexcept
+// advancedPhase on four lanes. A lane wraps once in dozens of samples, so the
+// wrap goes behind a branch that is rarely taken: the next sum then waits
+// only on this one, not on the test too.
+QEL_AVX2_FMA_BUILD inline __m256d advancedPhases (__m256d phase, __m256d increment) noexcept
 {
-    if (! (x > 0.0 && x < DBL_MAX))
-        return std::nextafter (x, towards);
-    std::uint64_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    bits = towards > x ? bits + 1 : bits - 1;
-    std::memcpy (&x, &bits, sizeof x);
-    return x;
-}
-
-// The smallest phase that advancedPhase wraps: the rounded sum grows with
-// the phase, so phase >= wrapFrom (increment) exactly when the sum reaches 1.
-double wrapFrom (double increment) noexcept
-{
-    double from = 1.0 - increment;
-    while (from + increment >= 1.0)
-        from = nextDouble (from, -2.0);
-    while (from + increment < 1.0)
-        from = nextDouble (from, 2.0);
-    return from;
-}
-
-// advancedPhase on four lanes, the wrap told from the phase before the sum,
-// so only the two subtractions wait on one another.
-QEL_AVX2_FMA_BUILD inline __m256d advancedPhases (__m256d phase, __m256d increment, __m256d wrapsFrom) noexcept
-{
-    const __m256d wrap = _mm256_and_pd (_mm256_cmp_pd (phase, wrapsFrom, _CMP_GE_OQ), _mm256_set1_pd (1.0));
-    return _mm256_sub_pd (_mm256_add_pd (phase, increment), wrap);
+    const __m256d one = _mm256_set1_pd (1.0);
+    const __m256d advanced = _mm256_add_pd (phase, increment);
+    const __m256d wraps = _mm256_cmp_pd (advanced, one, _CMP_GE_OQ);
+    if (__builtin_expect (_mm256_movemask_pd (wraps) != 0, 0))
+        return _mm256_sub_pd (advanced, _mm256_and_pd (wraps, one));
+    return advanced;
 }
 
 // The lanes four to a vector, stepped a sample at a time without a branch
@@ -204,20 +183,18 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
 {
     constexpr int numLanes = groups * vectorWidth;
     double scratch[spanLength];
-    alignas (32) double start[numLanes] {}, step[numLanes] {}, wrapPhase[numLanes] {};
+    alignas (32) double start[numLanes] {}, step[numLanes] {};
     for (int k = 0; k < count; ++k)
     {
         start[k] = *lanes[k].phase;
         step[k] = lanes[k].increment;
-        wrapPhase[k] = wrapFrom (step[k]);
     }
 
-    __m256d phase[groups], increment[groups], wrapsFrom[groups];
+    __m256d phase[groups], increment[groups];
     for (int g = 0; g < groups; ++g)
     {
         phase[g] = _mm256_load_pd (start + g * vectorWidth);
         increment[g] = _mm256_load_pd (step + g * vectorWidth);
-        wrapsFrom[g] = _mm256_load_pd (wrapPhase + g * vectorWidth);
     }
 
     for (int first = 0; first < n; first += spanLength)
@@ -232,10 +209,10 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
             for (int g = 0; g < groups; ++g)
             {
                 const __m256d s0 = phase[g];
-                const __m256d s1 = advancedPhases (s0, increment[g], wrapsFrom[g]);
-                const __m256d s2 = advancedPhases (s1, increment[g], wrapsFrom[g]);
-                const __m256d s3 = advancedPhases (s2, increment[g], wrapsFrom[g]);
-                phase[g] = advancedPhases (s3, increment[g], wrapsFrom[g]);
+                const __m256d s1 = advancedPhases (s0, increment[g]);
+                const __m256d s2 = advancedPhases (s1, increment[g]);
+                const __m256d s3 = advancedPhases (s2, increment[g]);
+                phase[g] = advancedPhases (s3, increment[g]);
 
                 const __m256d low01 = _mm256_unpacklo_pd (s0, s1), high01 = _mm256_unpackhi_pd (s0, s1);
                 const __m256d low23 = _mm256_unpacklo_pd (s2, s3), high23 = _mm256_unpackhi_pd (s2, s3);
@@ -252,7 +229,7 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
                 _mm256_store_pd (values, phase[g]);
                 for (int k = 0; k < vectorWidth; ++k)
                     target[g * vectorWidth + k][j] = values[k];
-                phase[g] = advancedPhases (phase[g], increment[g], wrapsFrom[g]);
+                phase[g] = advancedPhases (phase[g], increment[g]);
             }
     }
 
