@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -177,7 +178,8 @@ QEL_AVX2_FMA_BUILD inline __m256d advancedPhases (__m256d phase, __m256d increme
 
 // The lanes four to a vector, stepped a sample at a time without a branch
 // (the scalar loop mispredicts at every wrap); every four samples are
-// transposed so that each lane's four phases store as one vector.
+// transposed so that each lane's four phases store as one vector, in the
+// vectors that hold a visited lane.
 template <int groups>
 QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
 {
@@ -201,8 +203,13 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
     {
         const int length = n - first < spanLength ? n - first : spanLength;
         double* target[numLanes];
+        bool visited[groups] {};
         for (int k = 0; k < numLanes; ++k)
-            target[k] = k < count && lanes[k].out != nullptr ? lanes[k].out + first : scratch;
+        {
+            const bool hasOut = k < count && lanes[k].out != nullptr;
+            target[k] = hasOut ? lanes[k].out + first : scratch;
+            visited[k / vectorWidth] |= hasOut;
+        }
 
         int j = 0;
         for (; j + vectorWidth <= length; j += vectorWidth)
@@ -213,6 +220,8 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
                 const __m256d s2 = advancedPhases (s1, increment[g]);
                 const __m256d s3 = advancedPhases (s2, increment[g]);
                 phase[g] = advancedPhases (s3, increment[g]);
+                if (! visited[g])
+                    continue;
 
                 const __m256d low01 = _mm256_unpacklo_pd (s0, s1), high01 = _mm256_unpackhi_pd (s0, s1);
                 const __m256d low23 = _mm256_unpacklo_pd (s2, s3), high23 = _mm256_unpackhi_pd (s2, s3);
@@ -259,18 +268,23 @@ void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
 
 void advanceLanes (const PhaseLane* lanes, int count, int n) noexcept
 {
+    // The visited lanes go first, so that the skipped ones share vectors
+    // that store nothing.
     PhaseLane stepped[maxLanes];
     int numStepped = 0;
-    for (int k = 0; k < count; ++k)
-    {
-        const auto& lane = lanes[k];
-        if (lane.out == nullptr && lane.increment < closedFormSkipBelow)
-            *lane.phase = phaseAfter (*lane.phase, lane.increment, n);
-        else if (lane.out != nullptr && lane.increment < closedFormVisitBelow)
-            *lane.phase = phasesFrom (*lane.phase, lane.increment, lane.out, n);
-        else
-            stepped[numStepped++] = lane;
-    }
+    for (const bool visiting : { true, false })
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& lane = lanes[k];
+            if ((lane.out != nullptr) != visiting)
+                continue;
+            if (! visiting && lane.increment < closedFormSkipBelow)
+                *lane.phase = phaseAfter (*lane.phase, lane.increment, n);
+            else if (visiting && lane.increment < closedFormVisitBelow)
+                *lane.phase = phasesFrom (*lane.phase, lane.increment, lane.out, n);
+            else
+                stepped[numStepped++] = lane;
+        }
 
     if (numStepped > 0)
         forVectorPath (stepOneByOne, stepInVectors) (stepped, numStepped, n);
