@@ -104,13 +104,6 @@ double phaseAfter (double phase, double increment, int n) noexcept
 
 namespace
 {
-// Below these increments a phase crosses few enough powers of two a span
-// that its runs cost less than stepping it with the others (measured at
-// 48 kHz: a skipped phase from about 90 Hz down, a visited one from about
-// 25 Hz down).
-constexpr double closedFormSkipBelow = 1.0 / 512.0;
-constexpr double closedFormVisitBelow = 1.0 / 2048.0;
-
 // Spans of at most this many phases are stepped at once, so a lane without
 // out can write to scratch, which costs less than a branch.
 constexpr int spanLength = 128;
@@ -155,9 +148,30 @@ constexpr std::array<void (*) (const PhaseLane*, int) noexcept, sizeof... (count
 // stepTogetherOf[k] steps k + 1 lanes.
 constexpr auto stepTogetherOf = stepTogetherFor (std::make_integer_sequence<int, maxLanes>());
 
+// Below these increments a phase crosses few enough powers of two a span
+// that its runs cost less than stepping it in the scalar loop (measured at
+// 48 kHz: a skipped phase from about 90 Hz down, a visited one from about
+// 25 Hz down). Four to a vector, stepping costs less still.
+constexpr double closedFormSkipBelow = 1.0 / 512.0;
+constexpr double closedFormVisitBelow = 1.0 / 2048.0;
+
 void stepOneByOne (const PhaseLane* lanes, int count, int n) noexcept
 {
-    stepTogetherOf[count - 1] (lanes, n);
+    PhaseLane stepped[maxLanes];
+    int numStepped = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& lane = lanes[k];
+        if (lane.out == nullptr && lane.increment < closedFormSkipBelow)
+            *lane.phase = phaseAfter (*lane.phase, lane.increment, n);
+        else if (lane.out != nullptr && lane.increment < closedFormVisitBelow)
+            *lane.phase = phasesFrom (*lane.phase, lane.increment, lane.out, n);
+        else
+            stepped[numStepped++] = lane;
+    }
+
+    if (numStepped > 0)
+        stepTogetherOf[numStepped - 1] (stepped, n);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -176,9 +190,8 @@ QEL_AVX2_FMA_BUILD inline __m256d advancedPhases (__m256d phase, __m256d increme
     return advanced;
 }
 
-// The lanes four to a vector, stepped a sample at a time without a branch
-// (the scalar loop mispredicts at every wrap); every four samples are
-// transposed so that each lane's four phases store as one vector, in the
+// The lanes four to a vector, stepped a sample at a time; every four samples
+// are transposed so that each lane's four phases store as one vector, in the
 // vectors that hold a visited lane.
 template <int groups>
 QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
@@ -270,23 +283,14 @@ void advanceLanes (const PhaseLane* lanes, int count, int n) noexcept
 {
     // The visited lanes go first, so that the skipped ones share vectors
     // that store nothing.
-    PhaseLane stepped[maxLanes];
-    int numStepped = 0;
-    for (const bool visiting : { true, false })
+    PhaseLane ordered[maxLanes];
+    int numOrdered = 0;
+    for (const bool visited : { true, false })
         for (int k = 0; k < count; ++k)
-        {
-            const auto& lane = lanes[k];
-            if ((lane.out != nullptr) != visiting)
-                continue;
-            if (! visiting && lane.increment < closedFormSkipBelow)
-                *lane.phase = phaseAfter (*lane.phase, lane.increment, n);
-            else if (visiting && lane.increment < closedFormVisitBelow)
-                *lane.phase = phasesFrom (*lane.phase, lane.increment, lane.out, n);
-            else
-                stepped[numStepped++] = lane;
-        }
+            if ((lanes[k].out != nullptr) == visited)
+                ordered[numOrdered++] = lanes[k];
 
-    if (numStepped > 0)
-        forVectorPath (stepOneByOne, stepInVectors) (stepped, numStepped, n);
+    if (count > 0)
+        forVectorPath (stepOneByOne, stepInVectors) (ordered, count, n);
 }
 } // namespace qel::syn

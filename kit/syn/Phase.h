@@ -44,9 +44,9 @@ struct PhaseLane
     double* out;
 };
 
-// Advances up to maxLanes lanes by n steps, each the way that costs least:
-// slow phases in closed form, the others stepped together so that their
-// additions overlap, four to a vector where the processor has AVX2.
+// Advances up to maxLanes lanes by n steps, all together so that their
+// additions overlap: four to a vector where the processor has AVX2, else
+// one by one, the slow phases then in closed form.
 void advanceLanes (const PhaseLane* lanes, int count, int n) noexcept;
 inline constexpr int maxLanes = 9; // a voice's engine phases
 } // namespace qel::syn
