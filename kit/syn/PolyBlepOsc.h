@@ -33,23 +33,34 @@ struct PolyBlepOsc
     float pulseWidth = 0.5f;
     int waveform = Saw;
 
-    // The polyBLEP correction for a step at phase 0, seen from phase t. Both
-    // sides' arithmetic is done and one side selected, so that spans of it
-    // vectorise. Both tests are strict, so dt = 0 selects no quotient.
+    // The polyBLEP correction for a step at phase 0, just after the step and
+    // just before it, for x the distance from the step in increments.
+    static double afterStepResidual (double x) noexcept { return 2.0 * x - x * x - 1.0; }
+    static double beforeStepResidual (double x) noexcept { return x * x + 2.0 * x + 1.0; }
+
+    // The correction seen from phase t. Both tests are strict, so dt = 0 never
+    // reaches a division.
     static double blepResidual (double t, double dt) noexcept
+    {
+        if (t < dt)
+            return afterStepResidual (t / dt);
+        if (t > 1.0 - dt)
+            return beforeStepResidual ((t - 1.0) / dt);
+        return 0.0;
+    }
+
+    // valueAt's saw without a branch, so that spans of it vectorise: both
+    // sides of the correction are computed from one quotient and one side
+    // selected, by the same operations valueAt does for that side. With
+    // dt = 0 neither side is selected.
+    static float sawAt (double t, double dt) noexcept
     {
         const bool afterStep = t < dt;
         const bool beforeStep = t > 1.0 - dt;
         const double x = (afterStep ? t : t - 1.0) / dt;
-        const double square = x * x;
-        const double twice = 2.0 * x;
-        const double after = (twice - square) - 1.0;
-        const double before = (square + twice) + 1.0;
-        return afterStep ? after : (beforeStep ? before : 0.0);
+        const double residual = afterStep ? afterStepResidual (x) : (beforeStep ? beforeStepResidual (x) : 0.0);
+        return (float) ((2.0 * t - 1.0) - residual);
     }
-
-    // The saw's sample at phase t for increment dt.
-    static float sawAt (double t, double dt) noexcept { return (float) ((2.0 * t - 1.0) - blepResidual (t, dt)); }
 
     // The sample at the current phase; the phase moves on afterwards.
     float next() noexcept
@@ -103,7 +114,7 @@ struct PolyBlepOsc
         }
         else if (waveform == Saw)
         {
-            return sawAt (t, dt);
+            y = (2.0 * t - 1.0) - blepResidual (t, dt);
         }
         else
         {

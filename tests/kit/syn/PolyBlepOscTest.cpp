@@ -135,27 +135,6 @@ TEST (PolyBlepOsc, FreshOscillatorPlaysTheSaw)
     EXPECT_FLOAT_EQ (osc.next(), -0.5f);
 }
 
-namespace
-{
-// The saw as it was first written, with a branch for each side of the step:
-// the span form must give exactly its samples.
-float branchySaw (double t, double dt)
-{
-    double residual = 0.0;
-    if (t < dt)
-    {
-        const double x = t / dt;
-        residual = 2.0 * x - x * x - 1.0;
-    }
-    else if (t > 1.0 - dt)
-    {
-        const double x = (t - 1.0) / dt;
-        residual = x * x + 2.0 * x + 1.0;
-    }
-    return (float) ((2.0 * t - 1.0) - residual);
-}
-} // namespace
-
 TEST (PolyBlepOsc, SawSpansGiveTheBranchySawsSamples)
 {
     // Both detuned saws from the lowest to the highest note at 44.1 and
@@ -168,6 +147,7 @@ TEST (PolyBlepOsc, SawSpansGiveTheBranchySawsSamples)
 
     for (double dt : increments)
     {
+        const auto osc = makeOsc (PolyBlepOsc::Saw, 0.5f, dt, 0.0);
         // Phases on and a few ulps either side of both corrections' edges and
         // the wrap, and a sweep through the cycle.
         std::vector<double> phases;
@@ -189,6 +169,6 @@ TEST (PolyBlepOsc, SawSpansGiveTheBranchySawsSamples)
         std::vector<float> out (phases.size());
         qel::syn::sawsAt (phases.data(), dt, out.data(), (int) phases.size());
         for (size_t i = 0; i < phases.size(); ++i)
-            ASSERT_EQ (out[i], branchySaw (phases[i], dt)) << "increment " << dt << ", phase " << phases[i];
+            ASSERT_EQ (out[i], osc.valueAt (phases[i], dt)) << "increment " << dt << ", phase " << phases[i];
     }
 }
