@@ -45,9 +45,9 @@ double powerOfTwoAbove (double phase) noexcept
 // fixed amount, written to step.
 int fixedStepRun (double phase, double increment, int limit, double& step) noexcept
 {
-    // Subnormal phases sit on a grid of their own, and the wrap at 1 is a
-    // step of its own.
-    if (! (phase >= DBL_MIN && phase < 1.0 && increment >= 0.0))
+    // A run of one or two costs more to find than to step. Subnormal phases
+    // sit on a grid of their own, and the wrap at 1 is a step of its own.
+    if (limit < 3 || ! (phase >= DBL_MIN && phase < 1.0 && increment >= 0.0))
         return 1;
 
     const double above = powerOfTwoAbove (phase);

@@ -84,7 +84,8 @@ struct WavetableOsc
     float next() noexcept
     {
         float sample;
-        process (&sample, 1);
+        valuesAt (&phase, &sample, 1);
+        phase = advancedPhase (phase, increment);
         return sample;
     }
 
