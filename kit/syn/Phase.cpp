@@ -14,6 +14,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -109,12 +110,12 @@ namespace
 constexpr int spanLength = 128;
 
 // The lanes stepped one sample at a time, all in one loop.
-template <int count>
+template <std::size_t count>
 void stepTogether (const PhaseLane* lanes, int n) noexcept
 {
     double scratch[spanLength];
     double phase[count], increment[count];
-    for (int k = 0; k < count; ++k)
+    for (std::size_t k = 0; k < count; ++k)
     {
         phase[k] = *lanes[k].phase;
         increment[k] = lanes[k].increment;
@@ -124,29 +125,29 @@ void stepTogether (const PhaseLane* lanes, int n) noexcept
     {
         const int length = n - start < spanLength ? n - start : spanLength;
         double* target[count];
-        for (int k = 0; k < count; ++k)
+        for (std::size_t k = 0; k < count; ++k)
             target[k] = lanes[k].out != nullptr ? lanes[k].out + start : scratch;
         for (int j = 0; j < length; ++j)
-            for (int k = 0; k < count; ++k)
+            for (std::size_t k = 0; k < count; ++k)
             {
                 target[k][j] = phase[k];
                 phase[k] = advancedPhase (phase[k], increment[k]);
             }
     }
 
-    for (int k = 0; k < count; ++k)
+    for (std::size_t k = 0; k < count; ++k)
         *lanes[k].phase = phase[k];
 }
 
-template <int... counts>
+template <std::size_t... counts>
 constexpr std::array<void (*) (const PhaseLane*, int) noexcept, sizeof... (counts)>
-    stepTogetherFor (std::integer_sequence<int, counts...>)
+    stepTogetherFor (std::index_sequence<counts...>)
 {
     return { &stepTogether<counts + 1>... };
 }
 
 // stepTogetherOf[k] steps k + 1 lanes.
-constexpr auto stepTogetherOf = stepTogetherFor (std::make_integer_sequence<int, maxLanes>());
+constexpr auto stepTogetherOf = stepTogetherFor (std::make_index_sequence<(std::size_t) maxLanes>());
 
 // Below these increments a phase crosses few enough powers of two a span
 // that its runs cost less than stepping it in the scalar loop (measured at
@@ -171,11 +172,11 @@ void stepOneByOne (const PhaseLane* lanes, int count, int n) noexcept
     }
 
     if (numStepped > 0)
-        stepTogetherOf[numStepped - 1] (stepped, n);
+        stepTogetherOf[(std::size_t) numStepped - 1] (stepped, n);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-constexpr int vectorWidth = 4;
+constexpr std::size_t vectorWidth = 4;
 
 // advancedPhase on four lanes. A lane wraps once in dozens of samples, so the
 // wrap goes behind a branch that is rarely taken: the next sum then waits
@@ -193,20 +194,21 @@ QEL_AVX2_FMA_BUILD inline __m256d advancedPhases (__m256d phase, __m256d increme
 // The lanes four to a vector, stepped a sample at a time; every four samples
 // are transposed so that each lane's four phases store as one vector, in the
 // vectors that hold a visited lane.
-template <int groups>
+template <std::size_t groups>
 QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
 {
-    constexpr int numLanes = groups * vectorWidth;
+    constexpr std::size_t numLanes = groups * vectorWidth;
+    const auto numUsed = (std::size_t) count;
     double scratch[spanLength];
     alignas (32) double start[numLanes] {}, step[numLanes] {};
-    for (int k = 0; k < count; ++k)
+    for (std::size_t k = 0; k < numUsed; ++k)
     {
         start[k] = *lanes[k].phase;
         step[k] = lanes[k].increment;
     }
 
     __m256d phase[groups], increment[groups];
-    for (int g = 0; g < groups; ++g)
+    for (std::size_t g = 0; g < groups; ++g)
     {
         phase[g] = _mm256_load_pd (start + g * vectorWidth);
         increment[g] = _mm256_load_pd (step + g * vectorWidth);
@@ -217,16 +219,16 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
         const int length = n - first < spanLength ? n - first : spanLength;
         double* target[numLanes];
         bool visited[groups] {};
-        for (int k = 0; k < numLanes; ++k)
+        for (std::size_t k = 0; k < numLanes; ++k)
         {
-            const bool hasOut = k < count && lanes[k].out != nullptr;
+            const bool hasOut = k < numUsed && lanes[k].out != nullptr;
             target[k] = hasOut ? lanes[k].out + first : scratch;
             visited[k / vectorWidth] |= hasOut;
         }
 
         int j = 0;
-        for (; j + vectorWidth <= length; j += vectorWidth)
-            for (int g = 0; g < groups; ++g)
+        for (; j + (int) vectorWidth <= length; j += (int) vectorWidth)
+            for (std::size_t g = 0; g < groups; ++g)
             {
                 const __m256d s0 = phase[g];
                 const __m256d s1 = advancedPhases (s0, increment[g]);
@@ -245,28 +247,29 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
                 _mm256_storeu_pd (laneTarget[3] + j, _mm256_permute2f128_pd (high01, high23, 0x31));
             }
         for (; j < length; ++j)
-            for (int g = 0; g < groups; ++g)
+            for (std::size_t g = 0; g < groups; ++g)
             {
                 alignas (32) double values[vectorWidth];
                 _mm256_store_pd (values, phase[g]);
-                for (int k = 0; k < vectorWidth; ++k)
+                for (std::size_t k = 0; k < vectorWidth; ++k)
                     target[g * vectorWidth + k][j] = values[k];
                 phase[g] = advancedPhases (phase[g], increment[g]);
             }
     }
 
-    for (int g = 0; g < groups; ++g)
+    for (std::size_t g = 0; g < groups; ++g)
         _mm256_store_pd (start + g * vectorWidth, phase[g]);
-    for (int k = 0; k < count; ++k)
+    for (std::size_t k = 0; k < numUsed; ++k)
         *lanes[k].phase = start[k];
 }
 
 QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
 {
-    static_assert (maxLanes <= 3 * vectorWidth);
-    if (count <= vectorWidth)
+    constexpr int width = (int) vectorWidth;
+    static_assert (maxLanes <= 3 * width);
+    if (count <= width)
         stepInVectors<1> (lanes, count, n);
-    else if (count <= 2 * vectorWidth)
+    else if (count <= 2 * width)
         stepInVectors<2> (lanes, count, n);
     else
         stepInVectors<3> (lanes, count, n);

@@ -78,15 +78,17 @@ TEST (PhaseTest, LanesAdvanceAsIfSteppedOneByOne)
 
         for (int span = 0; span < numSpans; ++span)
         {
-            const int n = spanLengths[span % std::size (spanLengths)];
+            const int n = spanLengths[(size_t) span % std::size (spanLengths)];
             qel::syn::advanceLanes (lanes.data(), numLanes, n);
             for (size_t k = 0; k < lanes.size(); ++k)
             {
                 const auto stepped = steppedOneByOne (expected[k], lanes[k].increment, n);
                 if (lanes[k].out != nullptr)
+                {
                     for (int j = 0; j < n; ++j)
                         ASSERT_EQ (out[k][(size_t) j], stepped[(size_t) j])
                             << numLanes << " lanes, lane " << k << ", span " << span << ", step " << j;
+                }
                 expected[k] = stepped[(size_t) n];
                 ASSERT_EQ (phase[k], expected[k]) << numLanes << " lanes, lane " << k << ", span " << span;
             }
