@@ -8,6 +8,9 @@
 
 namespace qel::syn
 {
+// out[i] = PolyBlepOsc::sawAt (phases[i], dt) for n phases, on the widest
+// vector unit the processor offers.
+void sawsAt (const double* phases, double dt, float* out, int n) noexcept;
 
 struct PolyBlepOsc
 {
@@ -30,23 +33,33 @@ struct PolyBlepOsc
     float pulseWidth = 0.5f;
     int waveform = Saw;
 
-    // The polyBLEP correction for a step at phase 0, seen from phase t. Both
-    // tests are strict, so dt = 0 never reaches a division.
+    // The polyBLEP correction for a step at phase 0, just after the step and
+    // just before it, for x the distance from the step in increments.
+    static double afterStepResidual (double x) noexcept { return 2.0 * x - x * x - 1.0; }
+    static double beforeStepResidual (double x) noexcept { return x * x + 2.0 * x + 1.0; }
+
+    // The correction seen from phase t. Both tests are strict, so dt = 0 never
+    // reaches a division.
     static double blepResidual (double t, double dt) noexcept
     {
         if (t < dt)
-        {
-            const double x = t / dt;
-            return 2.0 * x - x * x - 1.0;
-        }
-
+            return afterStepResidual (t / dt);
         if (t > 1.0 - dt)
-        {
-            const double x = (t - 1.0) / dt;
-            return x * x + 2.0 * x + 1.0;
-        }
-
+            return beforeStepResidual ((t - 1.0) / dt);
         return 0.0;
+    }
+
+    // valueAt's saw without a branch, so that spans of it vectorise: both
+    // sides of the correction are computed from one quotient and one side
+    // selected, by the same operations valueAt does for that side. With
+    // dt = 0 neither side is selected.
+    static float sawAt (double t, double dt) noexcept
+    {
+        const bool afterStep = t < dt;
+        const bool beforeStep = t > 1.0 - dt;
+        const double x = (afterStep ? t : t - 1.0) / dt;
+        const double residual = afterStep ? afterStepResidual (x) : (beforeStep ? beforeStepResidual (x) : 0.0);
+        return (float) ((2.0 * t - 1.0) - residual);
     }
 
     // The sample at the current phase; the phase moves on afterwards.
@@ -61,24 +74,19 @@ struct PolyBlepOsc
         return valueAt (t, increment);
     }
 
-    // n successive samples of next(). The phases are stepped first and the
-    // waveform computed from them afterwards, so the sample computations do
-    // not wait on one another.
-    void process (float* out, int n) noexcept
+    // n successive samples of next().
+    void process (float* out, int n) noexcept { processFromPhases (*this, out, n); }
+
+    // The waveform's samples at n phases, for the current increment.
+    void valuesAt (const double* phases, float* out, int n) const noexcept
     {
-        constexpr int span = 64;
-        double phases[span];
-        for (int start = 0; start < n; start += span)
+        if (waveform == Saw)
         {
-            const int count = n - start < span ? n - start : span;
-            for (int i = 0; i < count; ++i)
-            {
-                phases[i] = phase;
-                phase = advancedPhase (phase, increment);
-            }
-            for (int i = 0; i < count; ++i)
-                out[start + i] = valueAt (phases[i], increment);
+            sawsAt (phases, increment, out, n);
+            return;
         }
+        for (int i = 0; i < n; ++i)
+            out[i] = valueAt (phases[i], increment);
     }
 
     // The waveform's sample at phase t for increment dt.

@@ -1,6 +1,7 @@
 // The builds of the vectorised kernels (the kit's sines, the drive stage's
 // log(cosh)), and the one they all take: chosen once, while the library
-// loads, from the processor's features.
+// loads, from the processor's features. onVectorPath builds a block of code
+// the same way.
 #pragma once
 
 namespace qel::syn
@@ -30,3 +31,27 @@ Kernel forVectorPath (Kernel plain, Kernel avx2Fma) noexcept
 #else
 #define QEL_AVX2_FMA_BUILD
 #endif
+
+namespace qel::syn
+{
+template <typename Body>
+void runPlainBuild (Body& body) noexcept
+{
+    body();
+}
+
+template <typename Body>
+QEL_AVX2_FMA_BUILD void runAvx2FmaBuild (Body& body) noexcept
+{
+    body();
+}
+
+// Runs body, a lambda marked always_inline, in the build for the path the
+// kernels take: each build inlines it, so the loops it holds vectorise for
+// that path.
+template <typename Body>
+void onVectorPath (Body body) noexcept
+{
+    forVectorPath (runPlainBuild<Body>, runAvx2FmaBuild<Body>) (body);
+}
+} // namespace qel::syn

@@ -84,13 +84,17 @@ struct WavetableOsc
     float next() noexcept
     {
         float sample;
-        process (&sample, 1);
+        valuesAt (&phase, &sample, 1);
+        phase = advancedPhase (phase, increment);
         return sample;
     }
 
-    // n successive samples of next(). The level and the two tables depend
+    // n successive samples of next().
+    void process (float* out, int n) noexcept { processFromPhases (*this, out, n); }
+
+    // The crossfaded samples at n phases. The level and the two tables depend
     // only on the increment and the position, so they are chosen once.
-    void process (float* out, int n) noexcept
+    void valuesAt (const double* phases, float* out, int n) const noexcept
     {
         const WavetableSet& set = WavetableSet::instance();
         const int level = WavetableSet::levelFor (increment);
@@ -103,7 +107,7 @@ struct WavetableOsc
 
         for (int i = 0; i < n; ++i)
         {
-            const double x = phase * WavetableSet::tableSize;
+            const double x = phases[i] * WavetableSet::tableSize;
             const int whole = (int) x;
             const int i0 = whole & WavetableSet::indexMask;
             const int i1 = (whole + 1) & WavetableSet::indexMask;
@@ -113,7 +117,6 @@ struct WavetableOsc
             const float firstValue = first[i0] + (first[i1] - first[i0]) * fraction;
             const float secondValue = second[i0] + (second[i1] - second[i0]) * fraction;
 
-            phase = advancedPhase (phase, increment);
             out[i] = firstValue * (1.0f - mix) + secondValue * mix;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "kit/syn/FastSine.h"
 #include "kit/syn/Phase.h"
+#include "kit/syn/VectorPath.h"
 #include "plugin/voice/EngineBlend.h"
 
 #include <algorithm>
@@ -94,108 +95,113 @@ TilvarVoice::EngineIncrements TilvarVoice::setIncrements (float rate) noexcept
 }
 
 // Everything that does not depend on the previous output sample is computed
-// span by span: phases first, then their sines in one vectorised pass. The
-// free-running phases advance together in one loop, so their independent
-// additions overlap. An engine that the blend gives no weight anywhere in the
-// span only advances its phases, landing exactly where rendering it would have.
+// span by span: phases first, then their sines in one vectorised pass. Which
+// engines the span hears follows from the LFO, so the LFO goes first. The
+// engines' phases then advance together, so their additions overlap; an
+// engine that the blend gives no weight anywhere in the span only has its
+// phases moved on, landing exactly where rendering it would have. All of it
+// compiles once for each vector path.
 void TilvarVoice::renderEngineChunk (const EngineIncrements& increments, float tilvar, float motionDepth, float* out,
                                      int n) noexcept
 {
-    using qel::syn::advancedPhase;
-
-    double arguments[chunkSize], sines[numPartials * chunkSize];
-    double lfo[chunkSize], carrier[chunkSize], modulator[chunkSize];
-    double partials[numPartials * chunkSize]; // sample-major: partial k of sample j at j * 4 + k
-    float positions[chunkSize];
-    float engines[EngineBlend::numEngines][chunkSize];
-    bool used[EngineBlend::numEngines] {};
-
-    auto sinesOf = [&] (const double* phaseSpan, int count) { qel::syn::fastSines (phaseSpan, twoPi, sines, count); };
-
+    qel::syn::onVectorPath ([&] () __attribute__ ((always_inline))
     {
-        double l = lfoPhase, c = fmPhase[0], m = fmPhase[1];
-        double p[numPartials] { addPhase[0], addPhase[1], addPhase[2], addPhase[3] };
+        using qel::syn::advancedPhase;
+        using qel::syn::PhaseLane;
+
+        double arguments[chunkSize], sines[numPartials * chunkSize];
+        double lfo[chunkSize], carrier[chunkSize], modulator[chunkSize], wavetable[chunkSize];
+        double saws[2][chunkSize];
+        double partials[numPartials * chunkSize]; // partial k of sample j at k * n + j
+        float positions[chunkSize];
+        float engines[EngineBlend::numEngines][chunkSize];
+        bool used[EngineBlend::numEngines] {};
+
+        auto sinesOf = [&] (const double* phaseSpan, int count) { qel::syn::fastSines (phaseSpan, twoPi, sines, count); };
+
+        // The voice's own phases are read after each step: sample j hears the
+        // phase advanced j + 1 times, so a heard one starts a step ahead and ends
+        // on its last sample's phase.
+        const auto startAhead = [] (double& phase, double increment) { phase = advancedPhase (phase, increment); };
+        const auto endOn = [n] (double& phase, const double* phaseSpan) { phase = phaseSpan[n - 1]; };
+
+        startAhead (lfoPhase, increments.lfo);
+        qel::syn::phasesFrom (lfoPhase, increments.lfo, lfo, n);
+        endOn (lfoPhase, lfo);
+        sinesOf (lfo, n);
         for (int j = 0; j < n; ++j)
+            positions[j] = EngineBlend::position ((float) sines[j] * motionDepth + tilvar);
+        const auto range = EngineBlend::rangeOf (positions, n);
+        EngineBlend::markUsed (range, used);
+
+        const bool va = used[EngineBlend::va], fm = used[EngineBlend::fm], wt = used[EngineBlend::wt],
+                   add = used[EngineBlend::add];
+        if (fm)
         {
-            lfo[j] = l = advancedPhase (l, increments.lfo);
-            carrier[j] = c = advancedPhase (c, increments.fmCarrier);
-            modulator[j] = m = advancedPhase (m, increments.fmModulator);
+            startAhead (fmPhase[0], increments.fmCarrier);
+            startAhead (fmPhase[1], increments.fmModulator);
+        }
+        if (add)
             for (int k = 0; k < numPartials; ++k)
-                partials[j * numPartials + k] = p[k] = advancedPhase (p[k], increments.partials[k]);
-        }
-        lfoPhase = l;
-        fmPhase[0] = c;
-        fmPhase[1] = m;
-        std::copy (p, p + numPartials, addPhase);
-    }
+                startAhead (addPhase[k], increments.partials[k]);
 
-    sinesOf (lfo, n);
-    for (int j = 0; j < n; ++j)
-        positions[j] = EngineBlend::position ((float) sines[j] * motionDepth + tilvar);
-    const auto range = EngineBlend::rangeOf (positions, n);
-    EngineBlend::markUsed (range, used);
+        const PhaseLane lanes[] {
+            { &osc1.phase, osc1.increment, va ? saws[0] : nullptr },
+            { &osc2.phase, osc2.increment, va ? saws[1] : nullptr },
+            { &fmPhase[0], increments.fmCarrier, fm ? carrier : nullptr },
+            { &fmPhase[1], increments.fmModulator, fm ? modulator : nullptr },
+            { &wtOsc.phase, wtOsc.increment, wt ? wavetable : nullptr },
+            { &addPhase[0], increments.partials[0], add ? partials : nullptr },
+            { &addPhase[1], increments.partials[1], add ? partials + n : nullptr },
+            { &addPhase[2], increments.partials[2], add ? partials + 2 * n : nullptr },
+            { &addPhase[3], increments.partials[3], add ? partials + 3 * n : nullptr },
+        };
+        static_assert (std::size (lanes) <= qel::syn::maxLanes);
+        qel::syn::advanceLanes (lanes, (int) std::size (lanes), n);
 
-    // The oscillators the span does not hear skip ahead in one loop, so their
-    // additions overlap too.
-    {
-        const bool skipVa = ! used[EngineBlend::va], skipWt = ! used[EngineBlend::wt];
-        double o1 = osc1.phase, o2 = osc2.phase, w = wtOsc.phase;
-        for (int j = 0; j < n; ++j)
+        // An unheard engine still reads as silence in a span that changes segment.
+        for (int e = 0; e < EngineBlend::numEngines; ++e)
+            if (! used[e])
+                std::fill_n (engines[e], n, 0.0f);
+
+        if (va)
         {
-            if (skipVa)
-            {
-                o1 = advancedPhase (o1, osc1.increment);
-                o2 = advancedPhase (o2, osc2.increment);
-            }
-            if (skipWt)
-                w = advancedPhase (w, wtOsc.increment);
+            float a[chunkSize], b[chunkSize];
+            osc1.valuesAt (saws[0], a, n);
+            osc2.valuesAt (saws[1], b, n);
+            for (int j = 0; j < n; ++j)
+                engines[EngineBlend::va][j] = (a[j] + b[j]) * 0.5f;
         }
-        if (skipVa)
-            osc1.phase = o1, osc2.phase = o2;
-        if (skipWt)
-            wtOsc.phase = w;
-    }
 
-    // An unheard engine still reads as silence in a span that changes segment.
-    for (int e = 0; e < EngineBlend::numEngines; ++e)
-        if (! used[e])
-            std::fill_n (engines[e], n, 0.0f);
-
-    if (used[EngineBlend::va])
-    {
-        float a[chunkSize], b[chunkSize];
-        osc1.process (a, n);
-        osc2.process (b, n);
-        for (int j = 0; j < n; ++j)
-            engines[EngineBlend::va][j] = (a[j] + b[j]) * 0.5f;
-    }
-
-    if (used[EngineBlend::fm])
-    {
-        sinesOf (modulator, n);
-        for (int j = 0; j < n; ++j)
-            arguments[j] = twoPi * carrier[j] + fmIndex * sines[j];
-        qel::syn::fastSines (arguments, 1.0, sines, n);
-        for (int j = 0; j < n; ++j)
-            engines[EngineBlend::fm][j] = (float) sines[j];
-    }
-
-    if (used[EngineBlend::wt])
-        wtOsc.process (engines[EngineBlend::wt], n);
-
-    if (used[EngineBlend::add])
-    {
-        sinesOf (partials, numPartials * n);
-        for (int j = 0; j < n; ++j)
+        if (fm)
         {
-            const double* s = sines + j * numPartials;
-            engines[EngineBlend::add][j] = partialGains[0] * (float) s[0] + partialGains[1] * (float) s[1]
-                                         + partialGains[2] * (float) s[2] + partialGains[3] * (float) s[3];
+            endOn (fmPhase[0], carrier);
+            endOn (fmPhase[1], modulator);
+            sinesOf (modulator, n);
+            for (int j = 0; j < n; ++j)
+                arguments[j] = twoPi * carrier[j] + fmIndex * sines[j];
+            qel::syn::fastSines (arguments, 1.0, sines, n);
+            for (int j = 0; j < n; ++j)
+                engines[EngineBlend::fm][j] = (float) sines[j];
         }
-    }
 
-    const float* const engineSpans[EngineBlend::numEngines] { engines[0], engines[1], engines[2], engines[3] };
-    EngineBlend::mixSpan (positions, range, engineSpans, out, n);
+        if (wt)
+            wtOsc.valuesAt (wavetable, engines[EngineBlend::wt], n);
+
+        if (add)
+        {
+            for (int k = 0; k < numPartials; ++k)
+                endOn (addPhase[k], partials + k * n);
+            sinesOf (partials, numPartials * n);
+            for (int j = 0; j < n; ++j)
+                engines[EngineBlend::add][j] = partialGains[0] * (float) sines[j] + partialGains[1] * (float) sines[n + j]
+                                             + partialGains[2] * (float) sines[2 * n + j]
+                                             + partialGains[3] * (float) sines[3 * n + j];
+        }
+
+        const float* const engineSpans[EngineBlend::numEngines] { engines[0], engines[1], engines[2], engines[3] };
+        EngineBlend::mixSpan (positions, range, engineSpans, out, n);
+    });
 }
 
 void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using qel::syn::PolyBlepOsc;
 
@@ -132,4 +133,42 @@ TEST (PolyBlepOsc, FreshOscillatorPlaysTheSaw)
     osc.increment = 0.01;
 
     EXPECT_FLOAT_EQ (osc.next(), -0.5f);
+}
+
+TEST (PolyBlepOsc, SawSpansGiveTheBranchySawsSamples)
+{
+    // Both detuned saws from the lowest to the highest note at 44.1 and
+    // 48 kHz, and a stopped phase.
+    std::vector<double> increments { 0.0 };
+    for (int note : { 0, 21, 48, 69, 96, 127 })
+        for (double detune : { 0.9967, 1.0033 })
+            for (double rate : { 44100.0, 48000.0 })
+                increments.push_back (detune * 440.0 * std::exp2 ((note - 69) / 12.0) / rate);
+
+    for (double dt : increments)
+    {
+        const auto osc = makeOsc (PolyBlepOsc::Saw, 0.5f, dt, 0.0);
+        // Phases on and a few ulps either side of both corrections' edges and
+        // the wrap, and a sweep through the cycle.
+        std::vector<double> phases;
+        for (double edge : { 0.0, dt, 1.0 - dt, 1.0, 0.5 * dt, 1.0 - 0.5 * dt })
+        {
+            double below = edge, above = edge;
+            for (int ulps = 0; ulps < 3; ++ulps)
+            {
+                below = std::nextafter (below, 0.0);
+                above = std::nextafter (above, 1.0);
+                for (double t : { below, edge, above })
+                    if (t >= 0.0 && t < 1.0)
+                        phases.push_back (t);
+            }
+        }
+        for (int i = 0; i < 1000; ++i)
+            phases.push_back (i / 1000.0);
+
+        std::vector<float> out (phases.size());
+        qel::syn::sawsAt (phases.data(), dt, out.data(), (int) phases.size());
+        for (size_t i = 0; i < phases.size(); ++i)
+            ASSERT_EQ (out[i], osc.valueAt (phases[i], dt)) << "increment " << dt << ", phase " << phases[i];
+    }
 }

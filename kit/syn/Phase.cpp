@@ -1,0 +1,299 @@
+// The span forms of advancedPhase, and the lanes of phases stepped together.
+// Between two powers of two every double is
+// a whole multiple of the same grid, so while phase + increment stays below
+// the next power of two each sum rounds the increment to that grid the same
+// way: the phases step by one fixed amount, and phase + i * step gives each of
+// them exactly (every product and sum is a whole multiple of the grid that
+// fits a double). Only the steps that cross a power of two, the wrap among
+// them, are taken one at a time; a phase crosses about log2 (1 / increment)
+// of them a cycle.
+#include "kit/syn/Phase.h"
+
+#include "kit/syn/VectorPath.h"
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace qel::syn
+{
+namespace
+{
+// The power of two just above a normal, positive phase.
+double powerOfTwoAbove (double phase) noexcept
+{
+    constexpr std::uint64_t exponentBits = 0x7ff0000000000000u;
+    constexpr std::uint64_t exponentOne = 0x0010000000000000u;
+
+    std::uint64_t bits;
+    std::memcpy (&bits, &phase, sizeof bits);
+    bits = (bits & exponentBits) + exponentOne;
+    double above;
+    std::memcpy (&above, &bits, sizeof above);
+    return above;
+}
+
+// How many phases from `phase` on (at least 1, at most limit) advance by one
+// fixed amount, written to step.
+int fixedStepRun (double phase, double increment, int limit, double& step) noexcept
+{
+    // A run of one or two costs more to find than to step. Subnormal phases
+    // sit on a grid of their own, and the wrap at 1 is a step of its own.
+    if (limit < 3 || ! (phase >= DBL_MIN && phase < 1.0 && increment >= 0.0))
+        return 1;
+
+    const double above = powerOfTwoAbove (phase);
+    const double next = phase + increment;
+    const double afterNext = next + increment;
+    if (afterNext >= above)
+        return 1;
+
+    // An increment halfway between two grid points rounds to the even one:
+    // from an odd phase the first step differs from all later ones, which a
+    // second equal step rules out.
+    step = next - phase;
+    if (afterNext - next != step)
+        return 1;
+
+    // Comparing in doubles is exact: phase + i * step is exact while it stays
+    // below `above`, and rounding keeps the order beyond it.
+    const auto below = [&] (int i) { return phase + (double) i * step < above; };
+    const double estimate = std::ceil ((above - phase) / step);
+    int length = estimate < (double) limit ? (int) estimate : limit;
+    while (length < limit && below (length))
+        ++length;
+    while (! below (length - 1))
+        --length;
+    return length;
+}
+} // namespace
+
+double phasesFrom (double phase, double increment, double* out, int n) noexcept
+{
+    for (int j = 0; j < n;)
+    {
+        double step = 0.0;
+        const int length = fixedStepRun (phase, increment, n - j, step);
+        for (int i = 0; i < length; ++i)
+            out[j + i] = phase + (double) i * step;
+        j += length;
+        phase = advancedPhase (out[j - 1], increment);
+    }
+    return phase;
+}
+
+double phaseAfter (double phase, double increment, int n) noexcept
+{
+    while (n > 0)
+    {
+        double step = 0.0;
+        const int length = fixedStepRun (phase, increment, n, step);
+        phase = advancedPhase (phase + (double) (length - 1) * step, increment);
+        n -= length;
+    }
+    return phase;
+}
+
+namespace
+{
+// Spans of at most this many phases are stepped at once, so a lane without
+// out can write to scratch, which costs less than a branch.
+constexpr int spanLength = 128;
+
+// The lanes stepped one sample at a time, all in one loop.
+template <std::size_t count>
+void stepTogether (const PhaseLane* lanes, int n) noexcept
+{
+    double scratch[spanLength];
+    double phase[count], increment[count];
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        phase[k] = *lanes[k].phase;
+        increment[k] = lanes[k].increment;
+    }
+
+    for (int start = 0; start < n; start += spanLength)
+    {
+        const int length = n - start < spanLength ? n - start : spanLength;
+        double* target[count];
+        for (std::size_t k = 0; k < count; ++k)
+            target[k] = lanes[k].out != nullptr ? lanes[k].out + start : scratch;
+        for (int j = 0; j < length; ++j)
+            for (std::size_t k = 0; k < count; ++k)
+            {
+                target[k][j] = phase[k];
+                phase[k] = advancedPhase (phase[k], increment[k]);
+            }
+    }
+
+    for (std::size_t k = 0; k < count; ++k)
+        *lanes[k].phase = phase[k];
+}
+
+template <std::size_t... counts>
+constexpr std::array<void (*) (const PhaseLane*, int) noexcept, sizeof... (counts)>
+    stepTogetherFor (std::index_sequence<counts...>)
+{
+    return { &stepTogether<counts + 1>... };
+}
+
+// stepTogetherOf[k] steps k + 1 lanes.
+constexpr auto stepTogetherOf = stepTogetherFor (std::make_index_sequence<(std::size_t) maxLanes>());
+
+// Below these increments a phase crosses few enough powers of two a span
+// that its runs cost less than stepping it in the scalar loop (measured at
+// 48 kHz: a skipped phase from about 90 Hz down, a visited one from about
+// 25 Hz down). Four to a vector, stepping costs less still.
+constexpr double closedFormSkipBelow = 1.0 / 512.0;
+constexpr double closedFormVisitBelow = 1.0 / 2048.0;
+
+void stepOneByOne (const PhaseLane* lanes, int count, int n) noexcept
+{
+    PhaseLane stepped[maxLanes];
+    int numStepped = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& lane = lanes[k];
+        if (lane.out == nullptr && lane.increment < closedFormSkipBelow)
+            *lane.phase = phaseAfter (*lane.phase, lane.increment, n);
+        else if (lane.out != nullptr && lane.increment < closedFormVisitBelow)
+            *lane.phase = phasesFrom (*lane.phase, lane.increment, lane.out, n);
+        else
+            stepped[numStepped++] = lane;
+    }
+
+    if (numStepped > 0)
+        stepTogetherOf[(std::size_t) numStepped - 1] (stepped, n);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+constexpr std::size_t vectorWidth = 4;
+
+// advancedPhase on four lanes. A lane wraps once in dozens of samples, so the
+// wrap goes behind a branch that is rarely taken: the next sum then waits
+// only on this one, not on the test too.
+QEL_AVX2_FMA_BUILD inline __m256d advancedPhases (__m256d phase, __m256d increment) noexcept
+{
+    const __m256d one = _mm256_set1_pd (1.0);
+    const __m256d advanced = _mm256_add_pd (phase, increment);
+    const __m256d wraps = _mm256_cmp_pd (advanced, one, _CMP_GE_OQ);
+    if (__builtin_expect (_mm256_movemask_pd (wraps) != 0, 0))
+        return _mm256_sub_pd (advanced, _mm256_and_pd (wraps, one));
+    return advanced;
+}
+
+// The lanes four to a vector, stepped a sample at a time; every four samples
+// are transposed so that each lane's four phases store as one vector, in the
+// vectors that hold a visited lane.
+template <std::size_t groups>
+QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
+{
+    constexpr std::size_t numLanes = groups * vectorWidth;
+    const auto numUsed = (std::size_t) count;
+    double scratch[spanLength];
+    alignas (32) double start[numLanes] {}, step[numLanes] {};
+    for (std::size_t k = 0; k < numUsed; ++k)
+    {
+        start[k] = *lanes[k].phase;
+        step[k] = lanes[k].increment;
+    }
+
+    __m256d phase[groups], increment[groups];
+    for (std::size_t g = 0; g < groups; ++g)
+    {
+        phase[g] = _mm256_load_pd (start + g * vectorWidth);
+        increment[g] = _mm256_load_pd (step + g * vectorWidth);
+    }
+
+    for (int first = 0; first < n; first += spanLength)
+    {
+        const int length = n - first < spanLength ? n - first : spanLength;
+        double* target[numLanes];
+        bool visited[groups] {};
+        for (std::size_t k = 0; k < numLanes; ++k)
+        {
+            const bool hasOut = k < numUsed && lanes[k].out != nullptr;
+            target[k] = hasOut ? lanes[k].out + first : scratch;
+            visited[k / vectorWidth] |= hasOut;
+        }
+
+        int j = 0;
+        for (; j + (int) vectorWidth <= length; j += (int) vectorWidth)
+            for (std::size_t g = 0; g < groups; ++g)
+            {
+                const __m256d s0 = phase[g];
+                const __m256d s1 = advancedPhases (s0, increment[g]);
+                const __m256d s2 = advancedPhases (s1, increment[g]);
+                const __m256d s3 = advancedPhases (s2, increment[g]);
+                phase[g] = advancedPhases (s3, increment[g]);
+                if (! visited[g])
+                    continue;
+
+                const __m256d low01 = _mm256_unpacklo_pd (s0, s1), high01 = _mm256_unpackhi_pd (s0, s1);
+                const __m256d low23 = _mm256_unpacklo_pd (s2, s3), high23 = _mm256_unpackhi_pd (s2, s3);
+                double* const* laneTarget = target + g * vectorWidth;
+                _mm256_storeu_pd (laneTarget[0] + j, _mm256_permute2f128_pd (low01, low23, 0x20));
+                _mm256_storeu_pd (laneTarget[1] + j, _mm256_permute2f128_pd (high01, high23, 0x20));
+                _mm256_storeu_pd (laneTarget[2] + j, _mm256_permute2f128_pd (low01, low23, 0x31));
+                _mm256_storeu_pd (laneTarget[3] + j, _mm256_permute2f128_pd (high01, high23, 0x31));
+            }
+        for (; j < length; ++j)
+            for (std::size_t g = 0; g < groups; ++g)
+            {
+                alignas (32) double values[vectorWidth];
+                _mm256_store_pd (values, phase[g]);
+                for (std::size_t k = 0; k < vectorWidth; ++k)
+                    target[g * vectorWidth + k][j] = values[k];
+                phase[g] = advancedPhases (phase[g], increment[g]);
+            }
+    }
+
+    for (std::size_t g = 0; g < groups; ++g)
+        _mm256_store_pd (start + g * vectorWidth, phase[g]);
+    for (std::size_t k = 0; k < numUsed; ++k)
+        *lanes[k].phase = start[k];
+}
+
+QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
+{
+    constexpr int width = (int) vectorWidth;
+    static_assert (maxLanes <= 3 * width);
+    if (count <= width)
+        stepInVectors<1> (lanes, count, n);
+    else if (count <= 2 * width)
+        stepInVectors<2> (lanes, count, n);
+    else
+        stepInVectors<3> (lanes, count, n);
+}
+#else
+void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
+{
+    stepOneByOne (lanes, count, n);
+}
+#endif
+} // namespace
+
+void advanceLanes (const PhaseLane* lanes, int count, int n) noexcept
+{
+    // The visited lanes go first, so that the skipped ones share vectors
+    // that store nothing.
+    PhaseLane ordered[maxLanes];
+    int numOrdered = 0;
+    for (const bool visited : { true, false })
+        for (int k = 0; k < count; ++k)
+            if ((lanes[k].out != nullptr) == visited)
+                ordered[numOrdered++] = lanes[k];
+
+    if (count > 0)
+        forVectorPath (stepOneByOne, stepInVectors) (ordered, count, n);
+}
+} // namespace qel::syn

@@ -1,0 +1,98 @@
+// The span forms of the phase accumulator against stepping one sample at a
+// time: they must land on the very same doubles.
+#include "kit/syn/Phase.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using qel::syn::advancedPhase;
+
+namespace
+{
+// Increments across the keyboard and the LFO's rates at 44.1 and 48 kHz, one
+// halfway between two grid points of the binades above it (the rounding tie
+// that makes the first step differ from the later ones), a stopped phase and
+// one past a whole cycle, as the top partial of the top note gets.
+const double increments[] {
+    0.3 / 48000.0,          20.0 / 44100.0,  8.1757989156 / 48000.0, 130.8127826503 / 48000.0,
+    4 * 261.6255653006 / 44100.0, 440.0 * 1.0033 / 48000.0, 4186.0090448 / 48000.0, 4 * 12543.853951416 / 44100.0,
+    std::ldexp (2049.0, -19),     0.0,
+};
+
+// Phases at and around the powers of two the runs stop at, and just short of
+// the wrap.
+const double startPhases[] { 0.0, 1.0e-17, 0.123456789, 0.25, std::nextafter (0.5, 0.0), 0.5, 0.75, std::nextafter (1.0, 0.0) };
+
+const int lengths[] { 1, 2, 37, 128, 4000 };
+
+std::vector<double> steppedOneByOne (double phase, double increment, int n)
+{
+    std::vector<double> phases ((size_t) n + 1);
+    for (auto& p : phases)
+    {
+        p = phase;
+        phase = advancedPhase (phase, increment);
+    }
+    return phases;
+}
+
+TEST (PhaseTest, SpanFormsLandOnTheStepByStepPhases)
+{
+    for (double increment : increments)
+        for (double start : startPhases)
+            for (int n : lengths)
+            {
+                const auto expected = steppedOneByOne (start, increment, n);
+                std::vector<double> visited ((size_t) n);
+                const auto end = qel::syn::phasesFrom (start, increment, visited.data(), n);
+
+                for (int j = 0; j < n; ++j)
+                    ASSERT_EQ (visited[(size_t) j], expected[(size_t) j])
+                        << "increment " << increment << ", start " << start << ", step " << j;
+                ASSERT_EQ (end, expected[(size_t) n]) << "increment " << increment << ", start " << start << ", n " << n;
+                ASSERT_EQ (qel::syn::phaseAfter (start, increment, n), expected[(size_t) n])
+                    << "increment " << increment << ", start " << start << ", n " << n;
+            }
+}
+
+// Banks of every size, their lanes visited or skipped, slow or fast, over a
+// long note in spans of uneven length.
+TEST (PhaseTest, LanesAdvanceAsIfSteppedOneByOne)
+{
+    constexpr int spanLengths[] { 97, 128, 3 };
+    constexpr int numSpans = 60;
+
+    for (int numLanes = 1; numLanes <= qel::syn::maxLanes; ++numLanes)
+    {
+        std::vector<double> phase ((size_t) numLanes), expected ((size_t) numLanes);
+        std::vector<std::vector<double>> out ((size_t) numLanes, std::vector<double> (128));
+        std::vector<qel::syn::PhaseLane> lanes ((size_t) numLanes);
+        for (size_t k = 0; k < lanes.size(); ++k)
+        {
+            phase[k] = expected[k] = startPhases[k % std::size (startPhases)];
+            const auto increment = increments[(k + (size_t) numLanes) % std::size (increments)];
+            lanes[k] = { &phase[k], increment, k % 3 == 1 ? nullptr : out[k].data() };
+        }
+
+        for (int span = 0; span < numSpans; ++span)
+        {
+            const int n = spanLengths[(size_t) span % std::size (spanLengths)];
+            qel::syn::advanceLanes (lanes.data(), numLanes, n);
+            for (size_t k = 0; k < lanes.size(); ++k)
+            {
+                const auto stepped = steppedOneByOne (expected[k], lanes[k].increment, n);
+                if (lanes[k].out != nullptr)
+                {
+                    for (int j = 0; j < n; ++j)
+                        ASSERT_EQ (out[k][(size_t) j], stepped[(size_t) j])
+                            << numLanes << " lanes, lane " << k << ", span " << span << ", step " << j;
+                }
+                expected[k] = stepped[(size_t) n];
+                ASSERT_EQ (phase[k], expected[k]) << numLanes << " lanes, lane " << k << ", span " << span;
+            }
+        }
+    }
+}
+} // namespace
