@@ -213,16 +213,21 @@ bool TilvarVoice::startSpan() noexcept
     return true;
 }
 
-// The envelope does not depend on the filter, so it can run ahead of it.
+// The envelope does not depend on the filter, so it can run ahead of it. It
+// runs on a local copy, whose state the stores through the output pointers
+// cannot touch, so it stays in registers.
 void TilvarVoice::renderSources (float* blended, float* envelope, int stride, int n) noexcept
 {
     float engine[chunkSize];
     renderEngineChunk (span.increments, span.tilvar, span.motionDepth, engine, n);
+
+    auto envelopeState = adsr;
     for (int j = 0; j < n; ++j)
     {
         blended[j * stride] = engine[j];
-        envelope[j * stride] = adsr.getNextSample();
+        envelope[j * stride] = envelopeState.getNextSample();
     }
+    adsr = envelopeState;
 }
 
 void TilvarVoice::loadLane (VoiceLanes& lanes, int lane) const noexcept

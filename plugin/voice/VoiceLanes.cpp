@@ -10,6 +10,7 @@
 
 #include "kit/syn/VectorPath.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -27,8 +28,58 @@ using Lanes = float __attribute__ ((vector_size (VoiceLanes::maxLanes * sizeof (
     std::memcpy (to, &from, sizeof from);
 }
 
+// An 8 by 8 block turned over: rows[j] holds sample j of every lane,
+// byLane[l] every sample of lane l. In three steps of shuffles within and
+// then across the halves, which the AVX2 build does in single instructions.
+[[gnu::always_inline]] inline void transpose (const Lanes (&rows)[VoiceLanes::maxLanes],
+                                              Lanes (&byLane)[VoiceLanes::maxLanes]) noexcept
+{
+    using Mask = int __attribute__ ((vector_size (VoiceLanes::maxLanes * sizeof (int))));
+    constexpr Mask lowPairs { 0, 8, 1, 9, 4, 12, 5, 13 }, highPairs { 2, 10, 3, 11, 6, 14, 7, 15 };
+    constexpr Mask lowQuads { 0, 1, 8, 9, 4, 5, 12, 13 }, highQuads { 2, 3, 10, 11, 6, 7, 14, 15 };
+    constexpr Mask lowHalves { 0, 1, 2, 3, 8, 9, 10, 11 }, highHalves { 4, 5, 6, 7, 12, 13, 14, 15 };
+
+    Lanes pairs[VoiceLanes::maxLanes], quads[VoiceLanes::maxLanes];
+    for (int r = 0; r < VoiceLanes::maxLanes; r += 2)
+    {
+        pairs[r] = __builtin_shuffle (rows[r], rows[r + 1], lowPairs);
+        pairs[r + 1] = __builtin_shuffle (rows[r], rows[r + 1], highPairs);
+    }
+    for (int r = 0; r < VoiceLanes::maxLanes; r += 4)
+        for (int k = 0; k < 2; ++k)
+        {
+            quads[r + 2 * k] = __builtin_shuffle (pairs[r + k], pairs[r + k + 2], lowQuads);
+            quads[r + 2 * k + 1] = __builtin_shuffle (pairs[r + k], pairs[r + k + 2], highQuads);
+        }
+    for (int l = 0; l < 4; ++l)
+    {
+        byLane[l] = __builtin_shuffle (quads[l], quads[l + 4], lowHalves);
+        byLane[l + 4] = __builtin_shuffle (quads[l], quads[l + 4], highHalves);
+    }
+}
+
+// Adds m <= 8 samples of lanes 0 to count - 1, lane after lane.
+[[gnu::always_inline]] inline void addLanes (float* channel, const Lanes (&byLane)[VoiceLanes::maxLanes], int count,
+                                             int m) noexcept
+{
+    if (m == VoiceLanes::maxLanes)
+    {
+        Lanes sum;
+        load (sum, channel);
+        for (int lane = 0; lane < count; ++lane)
+            sum += byLane[lane];
+        store (channel, sum);
+        return;
+    }
+
+    for (int j = 0; j < m; ++j)
+        for (int lane = 0; lane < count; ++lane)
+            channel[j] += byLane[lane][j];
+}
+
 // One loop for both builds below, inlined into each so that it takes that
-// build's instruction set.
+// build's instruction set. Eight samples at a time: while one block's
+// recursion runs, the previous block's sums fill the wait between its steps.
 [[gnu::always_inline]] inline void processLanes (VoiceLanes& lanes, float* left, float* right, int n) noexcept
 {
     Lanes a1, a2, a3, velocityGain, s1, s2;
@@ -39,22 +90,30 @@ using Lanes = float __attribute__ ((vector_size (VoiceLanes::maxLanes * sizeof (
     load (s1, lanes.s1);
     load (s2, lanes.s2);
 
-    for (int j = 0; j < n; ++j)
+    // Square blocks, so that one transpose turns a block over.
+    constexpr int blockSize = VoiceLanes::maxLanes;
+    for (int block = 0; block < n; block += blockSize)
     {
-        Lanes blended, envelope;
-        load (blended, lanes.blended[j]);
-        load (envelope, lanes.envelope[j]);
-        store (lanes.output[j], VoiceLanes::voiceSample (blended, envelope, velocityGain, a1, a2, a3, s1, s2));
+        const auto m = std::min (blockSize, n - block);
+        Lanes rows[blockSize], byLane[blockSize];
+        for (int j = m; j < blockSize; ++j)
+            rows[j] = Lanes {};
+        for (int j = 0; j < m; ++j)
+        {
+            Lanes blended, envelope;
+            load (blended, lanes.blended[block + j]);
+            load (envelope, lanes.envelope[block + j]);
+            rows[j] = VoiceLanes::voiceSample (blended, envelope, velocityGain, a1, a2, a3, s1, s2);
+        }
+
+        transpose (rows, byLane);
+        for (auto* channel : { left, right })
+            if (channel != nullptr)
+                addLanes (channel + block, byLane, lanes.count, m);
     }
 
     store (lanes.s1, s1);
     store (lanes.s2, s2);
-
-    for (auto* channel : { left, right })
-        if (channel != nullptr)
-            for (int lane = 0; lane < lanes.count; ++lane)
-                for (int j = 0; j < n; ++j)
-                    channel[j] += lanes.output[j][lane];
 }
 
 void plainProcessLanes (VoiceLanes& lanes, float* left, float* right, int n) noexcept

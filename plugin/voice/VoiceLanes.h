@@ -34,7 +34,6 @@ struct VoiceLanes
     // Sample-major: lane l of sample j at [j][l].
     alignas (32) float blended[chunkSize][maxLanes] {};
     alignas (32) float envelope[chunkSize][maxLanes] {};
-    alignas (32) float output[chunkSize][maxLanes] {};
 
     // Per lane: the filter's coefficients and state, the note's velocity gain.
     alignas (32) float a1[maxLanes] {};
