@@ -11,41 +11,58 @@
 #include "kit/syn/VectorPath.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace
 {
-// One float per voice; the plain build runs it as two SSE halves.
-using Lanes = float __attribute__ ((vector_size (VoiceLanes::maxLanes * sizeof (float))));
+// Four lanes for the plain build's SSE registers, eight for AVX2's.
+using Lanes4 = float __attribute__ ((vector_size (4 * sizeof (float))));
+using Lanes8 = float __attribute__ ((vector_size (8 * sizeof (float))));
 
+template <typename Lanes>
 [[gnu::always_inline]] inline void load (Lanes& to, const float* from) noexcept
 {
     std::memcpy (&to, from, sizeof to);
 }
 
+template <typename Lanes>
 [[gnu::always_inline]] inline void store (float* to, const Lanes& from) noexcept
 {
     std::memcpy (to, &from, sizeof from);
 }
 
-// An 8 by 8 block turned over: rows[j] holds sample j of every lane,
-// byLane[l] every sample of lane l. In three steps of shuffles within and
-// then across the halves, which the AVX2 build does in single instructions.
-[[gnu::always_inline]] inline void transpose (const Lanes (&rows)[VoiceLanes::maxLanes],
-                                              Lanes (&byLane)[VoiceLanes::maxLanes]) noexcept
+// A square block turned over: rows[j] holds sample j of every lane,
+// byLane[l] every sample of lane l. In steps of shuffles within and then
+// across the halves, each one instruction of the build's own width.
+[[gnu::always_inline]] inline void transpose (const Lanes4 (&rows)[4], Lanes4 (&byLane)[4]) noexcept
 {
-    using Mask = int __attribute__ ((vector_size (VoiceLanes::maxLanes * sizeof (int))));
+    using Mask = int __attribute__ ((vector_size (4 * sizeof (int))));
+    constexpr Mask lowPairs { 0, 4, 1, 5 }, highPairs { 2, 6, 3, 7 };
+    constexpr Mask lowHalves { 0, 1, 4, 5 }, highHalves { 2, 3, 6, 7 };
+
+    const Lanes4 pairs[4] { __builtin_shuffle (rows[0], rows[1], lowPairs), __builtin_shuffle (rows[0], rows[1], highPairs),
+                            __builtin_shuffle (rows[2], rows[3], lowPairs), __builtin_shuffle (rows[2], rows[3], highPairs) };
+    byLane[0] = __builtin_shuffle (pairs[0], pairs[2], lowHalves);
+    byLane[1] = __builtin_shuffle (pairs[0], pairs[2], highHalves);
+    byLane[2] = __builtin_shuffle (pairs[1], pairs[3], lowHalves);
+    byLane[3] = __builtin_shuffle (pairs[1], pairs[3], highHalves);
+}
+
+[[gnu::always_inline]] inline void transpose (const Lanes8 (&rows)[8], Lanes8 (&byLane)[8]) noexcept
+{
+    using Mask = int __attribute__ ((vector_size (8 * sizeof (int))));
     constexpr Mask lowPairs { 0, 8, 1, 9, 4, 12, 5, 13 }, highPairs { 2, 10, 3, 11, 6, 14, 7, 15 };
     constexpr Mask lowQuads { 0, 1, 8, 9, 4, 5, 12, 13 }, highQuads { 2, 3, 10, 11, 6, 7, 14, 15 };
     constexpr Mask lowHalves { 0, 1, 2, 3, 8, 9, 10, 11 }, highHalves { 4, 5, 6, 7, 12, 13, 14, 15 };
 
-    Lanes pairs[VoiceLanes::maxLanes], quads[VoiceLanes::maxLanes];
-    for (int r = 0; r < VoiceLanes::maxLanes; r += 2)
+    Lanes8 pairs[8], quads[8];
+    for (int r = 0; r < 8; r += 2)
     {
         pairs[r] = __builtin_shuffle (rows[r], rows[r + 1], lowPairs);
         pairs[r + 1] = __builtin_shuffle (rows[r], rows[r + 1], highPairs);
     }
-    for (int r = 0; r < VoiceLanes::maxLanes; r += 4)
+    for (int r = 0; r < 8; r += 4)
         for (int k = 0; k < 2; ++k)
         {
             quads[r + 2 * k] = __builtin_shuffle (pairs[r + k], pairs[r + k + 2], lowQuads);
@@ -58,72 +75,84 @@ using Lanes = float __attribute__ ((vector_size (VoiceLanes::maxLanes * sizeof (
     }
 }
 
-// Adds m <= 8 samples of lanes 0 to count - 1, lane after lane.
-[[gnu::always_inline]] inline void addLanes (float* channel, const Lanes (&byLane)[VoiceLanes::maxLanes], int count,
-                                             int m) noexcept
-{
-    if (m == VoiceLanes::maxLanes)
-    {
-        Lanes sum;
-        load (sum, channel);
-        for (int lane = 0; lane < count; ++lane)
-            sum += byLane[lane];
-        store (channel, sum);
-        return;
-    }
-
-    for (int j = 0; j < m; ++j)
-        for (int lane = 0; lane < count; ++lane)
-            channel[j] += byLane[lane][j];
-}
-
 // One loop for both builds below, inlined into each so that it takes that
-// build's instruction set. Eight samples at a time: while one block's
-// recursion runs, the previous block's sums fill the wait between its steps.
+// build's instruction set and width: the eight lanes as one vector or as
+// groups of four. A block of as many samples as a vector has lanes turns over
+// in one transpose a group, and while its recursion runs, the previous
+// block's sums fill the wait between its steps.
+template <typename Lanes>
 [[gnu::always_inline]] inline void processLanes (VoiceLanes& lanes, float* left, float* right, int n) noexcept
 {
-    Lanes a1, a2, a3, velocityGain, s1, s2;
-    load (a1, lanes.a1);
-    load (a2, lanes.a2);
-    load (a3, lanes.a3);
-    load (velocityGain, lanes.velocityGain);
-    load (s1, lanes.s1);
-    load (s2, lanes.s2);
+    constexpr std::size_t groupSize = sizeof (Lanes) / sizeof (float);
+    constexpr std::size_t groups = VoiceLanes::maxLanes / groupSize;
+    constexpr int width = (int) groupSize;
 
-    // Square blocks, so that one transpose turns a block over.
-    constexpr int blockSize = VoiceLanes::maxLanes;
-    for (int block = 0; block < n; block += blockSize)
+    Lanes a1[groups], a2[groups], a3[groups], velocityGain[groups], s1[groups], s2[groups];
+    for (std::size_t g = 0; g < groups; ++g)
     {
-        const auto m = std::min (blockSize, n - block);
-        Lanes rows[blockSize], byLane[blockSize];
-        for (int j = m; j < blockSize; ++j)
-            rows[j] = Lanes {};
-        for (int j = 0; j < m; ++j)
-        {
-            Lanes blended, envelope;
-            load (blended, lanes.blended[block + j]);
-            load (envelope, lanes.envelope[block + j]);
-            rows[j] = VoiceLanes::voiceSample (blended, envelope, velocityGain, a1, a2, a3, s1, s2);
-        }
-
-        transpose (rows, byLane);
-        for (auto* channel : { left, right })
-            if (channel != nullptr)
-                addLanes (channel + block, byLane, lanes.count, m);
+        load (a1[g], lanes.a1 + g * groupSize);
+        load (a2[g], lanes.a2 + g * groupSize);
+        load (a3[g], lanes.a3 + g * groupSize);
+        load (velocityGain[g], lanes.velocityGain + g * groupSize);
+        load (s1[g], lanes.s1 + g * groupSize);
+        load (s2[g], lanes.s2 + g * groupSize);
     }
 
-    store (lanes.s1, s1);
-    store (lanes.s2, s2);
+    for (int block = 0; block < n; block += width)
+    {
+        const auto m = std::min (width, n - block);
+        Lanes rows[groups][groupSize], byLane[groups][groupSize];
+        for (std::size_t g = 0; g < groups; ++g)
+            for (int j = m; j < width; ++j)
+                rows[g][j] = Lanes {};
+        for (int j = 0; j < m; ++j)
+            for (std::size_t g = 0; g < groups; ++g)
+            {
+                Lanes blended, envelope;
+                load (blended, lanes.blended[block + j] + g * groupSize);
+                load (envelope, lanes.envelope[block + j] + g * groupSize);
+                rows[g][j] = VoiceLanes::voiceSample (blended, envelope, velocityGain[g], a1[g], a2[g], a3[g], s1[g], s2[g]);
+            }
+        for (std::size_t g = 0; g < groups; ++g)
+            transpose (rows[g], byLane[g]);
+
+        // Lane after lane, so each sample sums in the voices' order.
+        for (auto* channel : { left, right })
+        {
+            if (channel == nullptr)
+                continue;
+
+            auto* out = channel + block;
+            if (m == width)
+            {
+                Lanes sum;
+                load (sum, out);
+                for (int lane = 0; lane < lanes.count; ++lane)
+                    sum += byLane[lane / width][lane % width];
+                store (out, sum);
+                continue;
+            }
+            for (int j = 0; j < m; ++j)
+                for (int lane = 0; lane < lanes.count; ++lane)
+                    out[j] += byLane[lane / width][lane % width][j];
+        }
+    }
+
+    for (std::size_t g = 0; g < groups; ++g)
+    {
+        store (lanes.s1 + g * groupSize, s1[g]);
+        store (lanes.s2 + g * groupSize, s2[g]);
+    }
 }
 
 void plainProcessLanes (VoiceLanes& lanes, float* left, float* right, int n) noexcept
 {
-    processLanes (lanes, left, right, n);
+    processLanes<Lanes4> (lanes, left, right, n);
 }
 
 QEL_AVX2_FMA_BUILD void wideProcessLanes (VoiceLanes& lanes, float* left, float* right, int n) noexcept
 {
-    processLanes (lanes, left, right, n);
+    processLanes<Lanes8> (lanes, left, right, n);
 }
 } // namespace
 
