@@ -102,6 +102,12 @@ void TilvarSynth::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
 void TilvarSynth::renderLanes (TilvarVoice* const* sounding, int count, float* left, float* right,
                                int numSamples) noexcept
 {
+    if (count == 1)
+    {
+        sounding[0]->renderSpanAlone (left, right, numSamples);
+        return;
+    }
+
     lanes.count = count;
     for (int lane = 0; lane < VoiceLanes::maxLanes; ++lane)
     {

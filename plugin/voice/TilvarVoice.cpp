@@ -264,20 +264,25 @@ void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
     const auto numChannels = outputBuffer.getNumChannels();
     auto* left = numChannels > 0 ? outputBuffer.getWritePointer (0, startSample) : nullptr;
     auto* right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
+    renderSpanAlone (left, right, numSamples);
+}
 
-    // The filter's state stays in locals for the whole span: its recursion is
-    // the longest chain of the voice, and the output writes run alongside it.
-    float blended[chunkSize], envelope[chunkSize];
+// The filter's state stays in locals for the whole span: its recursion is the
+// longest chain of the voice, and the envelope and the output writes run
+// alongside it.
+void TilvarVoice::renderSpanAlone (float* left, float* right, int numSamples) noexcept
+{
+    float blended[chunkSize];
     auto s1 = filter.ic1eq, s2 = filter.ic2eq;
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
-        renderSources (blended, envelope, 1, n);
+        renderEngineChunk (span.increments, span.tilvar, span.motionDepth, blended, n);
 
         for (int j = 0; j < n; ++j)
         {
-            const auto out =
-                VoiceLanes::voiceSample (blended[j], envelope[j], velocityGain, filter.a1, filter.a2, filter.a3, s1, s2);
+            const auto e = adsr.getNextSample();
+            const auto out = VoiceLanes::voiceSample (blended[j], e, velocityGain, filter.a1, filter.a2, filter.a3, s1, s2);
             if (left != nullptr)
                 left[start + j] += out;
             if (right != nullptr)

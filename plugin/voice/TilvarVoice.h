@@ -47,6 +47,10 @@ public:
     void storeLane (const VoiceLanes& lanes, int lane) noexcept;
     void endSpan() noexcept;
 
+    // Renders and ends a started span without lanes: one voice alone runs
+    // faster so, its envelope steps hidden in the wait between filter steps.
+    void renderSpanAlone (float* left, float* right, int numSamples) noexcept;
+
     // renderSources gives at most this many samples a call.
     static constexpr int chunkSize = VoiceLanes::chunkSize;
 
