@@ -47,15 +47,14 @@ public:
     void storeLane (const VoiceLanes& lanes, int lane) noexcept;
     void endSpan() noexcept;
 
-    // Renders and ends a started span without lanes: one voice alone runs
-    // faster so, its envelope steps hidden in the wait between filter steps.
+    // Renders and ends a started span without lanes, as a voice sounding
+    // alone runs fastest: its envelope's steps hide in the filter's wait.
     void renderSpanAlone (float* left, float* right, int numSamples) noexcept;
 
     // renderSources gives at most this many samples a call.
     static constexpr int chunkSize = VoiceLanes::chunkSize;
 
 private:
-
     // Per render call: the phase increments that stay fixed within it.
     struct EngineIncrements
     {
