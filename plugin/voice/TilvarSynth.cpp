@@ -74,10 +74,6 @@ juce::SynthesiserVoice* TilvarSynth::findVoiceToSteal (juce::SynthesiserSound* s
 // in that order.
 void TilvarSynth::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    const auto numChannels = buffer.getNumChannels();
-    auto* left = numChannels > 0 ? buffer.getWritePointer (0, startSample) : nullptr;
-    auto* right = numChannels > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
-
     std::array<TilvarVoice*, VoiceLanes::maxLanes> sounding {};
     int count = 0;
     for (auto* voice : voices)
@@ -90,18 +86,25 @@ void TilvarSynth::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
         sounding[(size_t) count++] = tilvarVoice;
         if (count == VoiceLanes::maxLanes)
         {
-            renderLanes (sounding.data(), count, left, right, numSamples);
+            renderLanes (sounding.data(), count, buffer, startSample, numSamples);
             count = 0;
         }
     }
 
     if (count > 0)
-        renderLanes (sounding.data(), count, left, right, numSamples);
+        renderLanes (sounding.data(), count, buffer, startSample, numSamples);
 }
 
-void TilvarSynth::renderLanes (TilvarVoice* const* sounding, int count, float* left, float* right,
-                               int numSamples) noexcept
+// Only sounding voices take the channels' write pointers, as in the voices'
+// own renderNextBlock: taking one marks the buffer as no longer clear, and
+// the next clear() of a silent block would then write it all again.
+void TilvarSynth::renderLanes (TilvarVoice* const* sounding, int count, juce::AudioBuffer<float>& buffer,
+                               int startSample, int numSamples) noexcept
 {
+    const auto numChannels = buffer.getNumChannels();
+    auto* left = numChannels > 0 ? buffer.getWritePointer (0, startSample) : nullptr;
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
+
     if (count == 1)
     {
         sounding[0]->renderSpanAlone (left, right, numSamples);

@@ -30,7 +30,8 @@ protected:
 
 private:
     // Renders the span of `count` sounding voices, whose spans have started.
-    void renderLanes (TilvarVoice* const* sounding, int count, float* left, float* right, int numSamples) noexcept;
+    void renderLanes (TilvarVoice* const* sounding, int count, juce::AudioBuffer<float>& buffer, int startSample,
+                      int numSamples) noexcept;
 
     VoiceLanes lanes;
 };
