@@ -37,11 +37,18 @@ struct SvfLowpass
 
     // One step with the state held by the caller, so a span can keep it in
     // registers.
-    float tick (float x, float& s1, float& s2) const noexcept
+    float tick (float x, float& s1, float& s2) const noexcept { return step (x, s1, s2, a1, a2, a3); }
+
+    // The step itself, over a float for one filter or over a vector of
+    // floats for filters side by side in lanes: the same operations in the
+    // same order either way, so each lane rounds as the scalar filter does.
+    template <typename Value>
+    [[gnu::always_inline]] static Value step (const Value& x, Value& s1, Value& s2, const Value& a1, const Value& a2,
+                                              const Value& a3) noexcept
     {
-        const auto d = x - s2;
-        const auto band = a1 * s1 + a2 * d;
-        const auto low = a3 * d + (a2 * s1 + s2);
+        const Value d = x - s2;
+        const Value band = a1 * s1 + a2 * d;
+        const Value low = a3 * d + (a2 * s1 + s2);
         s1 = 2.0f * band - s1;
         s2 = 2.0f * low - s2;
         return low;

@@ -1,7 +1,16 @@
-// JUCE's voice-stealing choice, made without allocating.
+// JUCE's voice-stealing choice, made without allocating, and the voices
+// rendered in lanes.
 #include "plugin/voice/TilvarSynth.h"
 
+#include "plugin/voice/TilvarVoice.h"
+
+#include <algorithm>
 #include <array>
+
+juce::SynthesiserVoice* TilvarSynth::addVoice (TilvarVoice* newVoice)
+{
+    return juce::Synthesiser::addVoice (newVoice);
+}
 
 // The same choice as juce::Synthesiser's: the oldest voice already on the
 // note, else the oldest released one, else the oldest without a finger on it,
@@ -58,4 +67,71 @@ juce::SynthesiserVoice* TilvarSynth::findVoiceToSteal (juce::SynthesiserSound* s
 
     // Only the protected notes are left: the bass note is kept.
     return top != nullptr ? top : low;
+}
+
+// juce::Synthesiser renders voice after voice, each adding its span into the
+// buffer; grouping the sounding voices in that order keeps every sample's sum
+// in that order.
+void TilvarSynth::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    std::array<TilvarVoice*, VoiceLanes::maxLanes> sounding {};
+    int count = 0;
+    for (auto* voice : voices)
+    {
+        jassert (dynamic_cast<TilvarVoice*> (voice) != nullptr);
+        auto* tilvarVoice = static_cast<TilvarVoice*> (voice);
+        if (! tilvarVoice->startSpan())
+            continue;
+
+        sounding[(size_t) count++] = tilvarVoice;
+        if (count == VoiceLanes::maxLanes)
+        {
+            renderLanes (sounding.data(), count, buffer, startSample, numSamples);
+            count = 0;
+        }
+    }
+
+    if (count > 0)
+        renderLanes (sounding.data(), count, buffer, startSample, numSamples);
+}
+
+// Only sounding voices take the channels' write pointers, as in the voices'
+// own renderNextBlock: taking one marks the buffer as no longer clear, and
+// the next clear() of a silent block would then write it all again.
+void TilvarSynth::renderLanes (TilvarVoice* const* sounding, int count, juce::AudioBuffer<float>& buffer,
+                               int startSample, int numSamples) noexcept
+{
+    const auto numChannels = buffer.getNumChannels();
+    auto* left = numChannels > 0 ? buffer.getWritePointer (0, startSample) : nullptr;
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
+
+    if (count == 1)
+    {
+        sounding[0]->renderSpanAlone (left, right, numSamples);
+        return;
+    }
+
+    lanes.count = count;
+    for (int lane = 0; lane < VoiceLanes::maxLanes; ++lane)
+    {
+        if (lane < count)
+            sounding[lane]->loadLane (lanes, lane);
+        else
+            lanes.clearLane (lane);
+    }
+
+    const auto at = [] (float* channel, int offset) { return channel != nullptr ? channel + offset : nullptr; };
+    for (int start = 0; start < numSamples; start += VoiceLanes::chunkSize)
+    {
+        const auto n = std::min (VoiceLanes::chunkSize, numSamples - start);
+        for (int lane = 0; lane < count; ++lane)
+            sounding[lane]->renderSources (&lanes.blended[0][lane], &lanes.envelope[0][lane], VoiceLanes::maxLanes, n);
+        lanes.process (at (left, start), at (right, start), n);
+    }
+
+    for (int lane = 0; lane < count; ++lane)
+    {
+        sounding[lane]->storeLane (lanes, lane);
+        sounding[lane]->endSpan();
+    }
 }

@@ -204,53 +204,101 @@ void TilvarVoice::renderEngineChunk (const EngineIncrements& increments, float t
     });
 }
 
-void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+bool TilvarVoice::startSpan() noexcept
 {
     if (! adsr.isActive())
-        return;
+        return false;
 
     renderedOutput = true;
     adsr.setParameters (envelopeParameters());
 
-    const auto tilvar = load (params->tilvar);
-    const auto motionDepth = motionSwing * load (params->motion);
+    span.tilvar = load (params->tilvar);
+    span.motionDepth = motionSwing * load (params->motion);
     filter.setCoefficients (load (params->cutoff), load (params->reso));
-    const auto increments = setIncrements (load (params->rate));
+    span.increments = setIncrements (load (params->rate));
+    return true;
+}
 
-    // A buffer without channels still runs the voice, so its notes end on time.
-    const auto numChannels = outputBuffer.getNumChannels();
-    auto* left = numChannels > 0 ? outputBuffer.getWritePointer (0, startSample) : nullptr;
-    auto* right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
+// The envelope does not depend on the filter, so it can run ahead of it. It
+// runs on a local copy, whose state the stores through the output pointers
+// cannot touch, so it stays in registers.
+void TilvarVoice::renderSources (float* blended, float* envelope, int stride, int n) noexcept
+{
+    float engine[chunkSize];
+    renderEngineChunk (span.increments, span.tilvar, span.motionDepth, engine, n);
 
-    // The filter's state stays in locals for the whole span: its recursion is
-    // the longest chain of the voice, and the envelope and the output writes
-    // run alongside it.
-    float blended[chunkSize];
-    for (int start = 0; start < numSamples; start += chunkSize)
+    auto envelopeState = adsr;
+    for (int j = 0; j < n; ++j)
     {
-        const auto n = std::min (chunkSize, numSamples - start);
-        renderEngineChunk (increments, tilvar, motionDepth, blended, n);
-
-        auto s1 = filter.ic1eq, s2 = filter.ic2eq;
-        for (int j = 0; j < n; ++j)
-        {
-            const auto y = filter.tick (blended[j], s1, s2);
-            const auto e = adsr.getNextSample();
-            const auto out = ((y * e) * velocityGain) * voiceLevel;
-            if (left != nullptr)
-                left[start + j] += out;
-            if (right != nullptr)
-                right[start + j] += out;
-        }
-        filter.ic1eq = s1;
-        filter.ic2eq = s2;
+        blended[j * stride] = engine[j];
+        envelope[j * stride] = envelopeState.getNextSample();
     }
+    adsr = envelopeState;
+}
 
+void TilvarVoice::loadLane (VoiceLanes& lanes, int lane) const noexcept
+{
+    lanes.a1[lane] = filter.a1;
+    lanes.a2[lane] = filter.a2;
+    lanes.a3[lane] = filter.a3;
+    lanes.s1[lane] = filter.ic1eq;
+    lanes.s2[lane] = filter.ic2eq;
+    lanes.velocityGain[lane] = velocityGain;
+}
+
+void TilvarVoice::storeLane (const VoiceLanes& lanes, int lane) noexcept
+{
+    filter.ic1eq = lanes.s1[lane];
+    filter.ic2eq = lanes.s2[lane];
+}
+
+void TilvarVoice::endSpan() noexcept
+{
     if (! adsr.isActive())
     {
         clearCurrentNote();
         filter.clear();
     }
+}
+
+void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (! startSpan())
+        return;
+
+    // A buffer without channels still runs the voice, so its notes end on time.
+    const auto numChannels = outputBuffer.getNumChannels();
+    auto* left = numChannels > 0 ? outputBuffer.getWritePointer (0, startSample) : nullptr;
+    auto* right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
+    renderSpanAlone (left, right, numSamples);
+}
+
+// The filter's state stays in locals for the whole span: its recursion is the
+// longest chain of the voice, and the envelope and the output writes run
+// alongside it.
+void TilvarVoice::renderSpanAlone (float* left, float* right, int numSamples) noexcept
+{
+    float blended[chunkSize];
+    auto s1 = filter.ic1eq, s2 = filter.ic2eq;
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const auto n = std::min (chunkSize, numSamples - start);
+        renderEngineChunk (span.increments, span.tilvar, span.motionDepth, blended, n);
+
+        for (int j = 0; j < n; ++j)
+        {
+            const auto e = adsr.getNextSample();
+            const auto out = VoiceLanes::voiceSample (blended[j], e, velocityGain, filter.a1, filter.a2, filter.a3, s1, s2);
+            if (left != nullptr)
+                left[start + j] += out;
+            if (right != nullptr)
+                right[start + j] += out;
+        }
+    }
+    filter.ic1eq = s1;
+    filter.ic2eq = s2;
+
+    endSpan();
 }
 
 bool TilvarVoice::takeRenderedOutput() noexcept

@@ -5,6 +5,7 @@
 #include "kit/syn/PolyBlepOsc.h"
 #include "kit/syn/WavetableSet.h"
 #include "plugin/voice/SvfLowpass.h"
+#include "plugin/voice/VoiceLanes.h"
 #include "plugin/voice/VoiceParams.h"
 #include "plugin/voice/Voicing.h"
 
@@ -35,10 +36,25 @@ public:
     // flag. The processor uses it to know when a block stayed silent.
     bool takeRenderedOutput() noexcept;
 
-private:
-    // Spans are rendered in chunks of this many samples, in stack buffers.
-    static constexpr int chunkSize = 128;
+    // A span in steps, for rendering beside other voices in lanes as
+    // renderNextBlock renders alone: startSpan says whether the note sounds
+    // (doing nothing if not), renderSources gives the span's blended engine
+    // and envelope samples chunk by chunk, endSpan ends a note whose envelope
+    // has ended. The lane holds the filter for the span.
+    bool startSpan() noexcept;
+    void renderSources (float* blended, float* envelope, int stride, int n) noexcept;
+    void loadLane (VoiceLanes& lanes, int lane) const noexcept;
+    void storeLane (const VoiceLanes& lanes, int lane) noexcept;
+    void endSpan() noexcept;
 
+    // Renders and ends a started span without lanes, as a voice sounding
+    // alone runs fastest: its envelope's steps hide in the filter's wait.
+    void renderSpanAlone (float* left, float* right, int numSamples) noexcept;
+
+    // renderSources gives at most this many samples a call.
+    static constexpr int chunkSize = VoiceLanes::chunkSize;
+
+private:
     // Per render call: the phase increments that stay fixed within it.
     struct EngineIncrements
     {
@@ -54,11 +70,19 @@ private:
     void renderEngineChunk (const EngineIncrements& increments, float tilvar, float motionDepth, float* out, int n) noexcept;
     juce::ADSR::Parameters envelopeParameters() const noexcept;
 
+    // What startSpan read for the span's engines.
+    struct SpanSettings
+    {
+        EngineIncrements increments;
+        float tilvar, motionDepth;
+    };
+
     VoiceParams* params;
     qel::syn::PolyBlepOsc osc1, osc2;
     qel::syn::WavetableOsc wtOsc;
     SvfLowpass filter;
     juce::ADSR adsr;
+    SpanSettings span {};
     double fmPhase[2] {};                      // carrier, modulator
     double addPhase[Voicing::numPartials] {}; // partials 1 to 4
     float velocityGain = 1.0f;

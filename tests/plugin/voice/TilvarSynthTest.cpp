@@ -1,23 +1,32 @@
-// Stealing without allocating must not change which voice a note takes: the
-// synthesiser and JUCE's own, fed the same notes, pedal and releases, keep
-// the same note in every voice after every block.
+// The synthesiser's own choices must not change what JUCE's would give:
+// stealing without allocating keeps the same note in every voice, and the
+// voices rendered together in lanes add up to exactly the voices rendered one
+// by one.
 #include "plugin/voice/TilvarSynth.h"
 #include "support/ProcessorFixture.h"
 
+#include "plugin/Params.h"
 #include "plugin/voice/TilvarVoice.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace
 {
+constexpr double sampleRate = 48000.0;
+
 template <typename Synth>
-void fill (Synth& synth, VoiceParams& params)
+void fill (Synth& synth, VoiceParams& params, int numVoices = TilvarProcessor::numVoices)
 {
     synth.addSound (new TilvarSound());
-    for (int v = 0; v < TilvarProcessor::numVoices; ++v)
+    for (int v = 0; v < numVoices; ++v)
         synth.addVoice (new TilvarVoice (params));
     synth.setNoteStealingEnabled (true);
-    synth.setCurrentPlaybackSampleRate (48000.0);
-    for (int v = 0; v < TilvarProcessor::numVoices; ++v)
-        dynamic_cast<TilvarVoice&> (*synth.getVoice (v)).prepare (48000.0);
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+    for (int v = 0; v < numVoices; ++v)
+        dynamic_cast<TilvarVoice&> (*synth.getVoice (v)).prepare (sampleRate);
 }
 
 TEST (TilvarSynthTest, StealsTheSameVoicesAsJucesOwnRule)
@@ -50,6 +59,98 @@ TEST (TilvarSynthTest, StealsTheSameVoicesAsJucesOwnRule)
         for (int v = 0; v < TilvarProcessor::numVoices; ++v)
             ASSERT_EQ (ours.getVoice (v)->getCurrentlyPlayingNote(), juces.getVoice (v)->getCurrentlyPlayingNote())
                 << "voice " << v << " after block " << block;
+    }
+}
+
+// juce::Synthesiser's rendering: each voice's own renderNextBlock, voice
+// after voice.
+struct VoiceByVoiceSynth : TilvarSynth
+{
+    using TilvarSynth::renderVoices;
+
+    void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override
+    {
+        juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
+    }
+};
+
+std::uint32_t bitsOf (float value)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
+}
+
+struct LaneCase
+{
+    const char* what;
+    int numVoices, numNotes, numChannels;
+    float reso, decay, sustain, release;
+};
+
+TEST (TilvarSynthTest, LanesAddUpToTheVoicesOneByOne)
+{
+    // Sustain 0 with short times ends notes while later ones still sound; a
+    // release of 2 ms ends them within a block of their note-off.
+    const LaneCase cases[] {
+        { "one voice", 8, 1, 2, 0.15f, 0.4f, 0.8f, 0.5f },
+        { "three voices at low resonance", 8, 3, 2, 0.0f, 0.4f, 0.8f, 0.5f },
+        { "three voices at high resonance", 8, 3, 2, 0.95f, 0.4f, 0.8f, 0.5f },
+        { "eight short notes ending mid-span", 8, 8, 2, 0.6f, 0.01f, 0.0f, 0.002f },
+        { "eleven notes stealing from eight voices", 8, 11, 2, 0.3f, 0.05f, 0.5f, 0.002f },
+        { "twelve voices, two sets of lanes, mono", 12, 12, 1, 0.8f, 0.02f, 0.3f, 0.01f },
+    };
+    constexpr int blockSize = 256;
+    constexpr int numBlocks = 40;
+
+    for (const auto& c : cases)
+    {
+        TilvarProcessor processor; // owns the parameters the voices read
+        qeltest::setValue (processor, Params::ID::reso, c.reso);
+        qeltest::setValue (processor, Params::ID::attack, 0.001f);
+        qeltest::setValue (processor, Params::ID::decay, c.decay);
+        qeltest::setValue (processor, Params::ID::sustain, c.sustain);
+        qeltest::setValue (processor, Params::ID::release, c.release);
+        TilvarSynth lanes;
+        VoiceByVoiceSynth oneByOne;
+        fill (lanes, processor.voiceParams, c.numVoices);
+        fill (oneByOne, processor.voiceParams, c.numVoices);
+
+        // Notes start and end at odd places inside blocks, overlapping.
+        std::vector<std::pair<int, juce::MidiMessage>> events;
+        for (int i = 0; i < c.numNotes; ++i)
+        {
+            const auto note = 45 + 5 * i;
+            const auto start = 37 + 211 * i;
+            events.emplace_back (start, juce::MidiMessage::noteOn (1, note, 0.3f + 0.06f * (float) i));
+            events.emplace_back (start + 2900 + 97 * i, juce::MidiMessage::noteOff (1, note));
+        }
+
+        juce::AudioBuffer<float> laneOut (c.numChannels, blockSize), voiceOut (c.numChannels, blockSize);
+        float peak = 0.0f;
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            juce::MidiBuffer midi;
+            for (const auto& [at, message] : events)
+                if (at / blockSize == block)
+                    midi.addEvent (message, at % blockSize);
+
+            laneOut.clear();
+            voiceOut.clear();
+            lanes.renderNextBlock (laneOut, midi, 0, blockSize);
+            oneByOne.renderNextBlock (voiceOut, midi, 0, blockSize);
+
+            for (int ch = 0; ch < c.numChannels; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_EQ (bitsOf (laneOut.getSample (ch, i)), bitsOf (voiceOut.getSample (ch, i)))
+                        << c.what << ": " << laneOut.getSample (ch, i) << " against " << voiceOut.getSample (ch, i)
+                        << ", channel " << ch << ", sample " << block * blockSize + i;
+            for (int v = 0; v < c.numVoices; ++v)
+                ASSERT_EQ (lanes.getVoice (v)->isVoiceActive(), oneByOne.getVoice (v)->isVoiceActive())
+                    << c.what << ": voice " << v << " after block " << block;
+            peak = std::max (peak, voiceOut.getMagnitude (0, blockSize));
+        }
+        EXPECT_GT (peak, 0.01f) << c.what;
     }
 }
 } // namespace

@@ -1,0 +1,46 @@
+// The voices after their engines, rendered side by side: the low-pass, the
+// envelope and the gains of up to eight voices in SIMD lanes, one voice a
+// lane, then added into the output voice after voice.
+#pragma once
+
+#include "plugin/voice/SvfLowpass.h"
+#include "plugin/voice/Voicing.h"
+
+struct VoiceLanes
+{
+    static constexpr int maxLanes = 8;
+    static constexpr int chunkSize = 128;
+
+    // One voice's output sample from its blended engine sample and its
+    // envelope, over a float for one voice or over a vector of lanes: the
+    // lanes round exactly as the voice alone does.
+    template <typename Value>
+    [[gnu::always_inline]] static Value voiceSample (const Value& blended, const Value& envelope,
+                                                     const Value& velocityGain, const Value& a1, const Value& a2,
+                                                     const Value& a3, Value& s1, Value& s2) noexcept
+    {
+        const Value y = SvfLowpass::step (blended, s1, s2, a1, a2, a3);
+        return ((y * envelope) * velocityGain) * Voicing::voiceLevel;
+    }
+
+    // Leaves a lane no voice fills silent, whatever its inputs hold.
+    void clearLane (int lane) noexcept;
+
+    // Runs n <= chunkSize samples of lanes 0 to count - 1 and adds them into
+    // left and right (either may be null), lane after lane, so each output
+    // sample is summed in the same order as by the voices one by one.
+    void process (float* left, float* right, int n) noexcept;
+
+    // Sample-major: lane l of sample j at [j][l].
+    alignas (32) float blended[chunkSize][maxLanes] {};
+    alignas (32) float envelope[chunkSize][maxLanes] {};
+
+    // Per lane: the filter's coefficients and state, the note's velocity gain.
+    alignas (32) float a1[maxLanes] {};
+    alignas (32) float a2[maxLanes] {};
+    alignas (32) float a3[maxLanes] {};
+    alignas (32) float s1[maxLanes] {};
+    alignas (32) float s2[maxLanes] {};
+    alignas (32) float velocityGain[maxLanes] {};
+    int count = 0;
+};
