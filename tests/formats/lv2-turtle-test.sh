@@ -10,7 +10,7 @@ uri="$2"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The specifications' own files only: other plug-ins installed beside them
+# LV2's own schema files only: other plug-ins installed beside them
 # bring Turtle of their own, and their faults are not this bundle's.
 mapfile -t schemas < <(dpkg-query -L lv2-dev 2>/dev/null | grep '^/usr/lib/lv2/.*\.ttl$')
 [ "${#schemas[@]}" -gt 0 ] || fail "no LV2 schemas in /usr/lib/lv2 (Debian's lv2-dev installs them)"
