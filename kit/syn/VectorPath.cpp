@@ -2,6 +2,7 @@
 #include "kit/syn/VectorPathForTests.h"
 
 #include <atomic>
+#include <initializer_list>
 
 namespace qel::syn
 {
@@ -9,7 +10,10 @@ namespace
 {
 VectorPath widestPath() noexcept
 {
-    return processorRuns (VectorPath::avx2Fma) ? VectorPath::avx2Fma : VectorPath::plain;
+    for (const auto path : { VectorPath::avx512, VectorPath::avx2Fma })
+        if (processorRuns (path))
+            return path;
+    return VectorPath::plain;
 }
 
 // Set while the library loads, so no audio callback ever waits on it; until
@@ -20,11 +24,13 @@ std::atomic<VectorPath> chosenPath { widestPath() };
 bool processorRuns (VectorPath path) noexcept
 {
 #if defined(__GNUC__) && defined(__x86_64__)
+    __builtin_cpu_init();
+    const bool avx2Fma = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
     if (path == VectorPath::avx2Fma)
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    }
+        return avx2Fma;
+    if (path == VectorPath::avx512)
+        return avx2Fma && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
+            && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw");
 #endif
     return path == VectorPath::plain;
 }

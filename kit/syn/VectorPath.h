@@ -2,6 +2,11 @@
 // log(cosh)), and the one they all take: chosen once, while the library
 // loads, from the processor's features. onVectorPath builds a block of code
 // the same way.
+//
+// The AVX-512 path runs the AVX2 build of every kernel but the few that
+// measured faster with 512-bit vectors; it gives the AVX2 path's results
+// exactly, since its builds do the same operations and fuse the same
+// multiply-adds.
 #pragma once
 
 namespace qel::syn
@@ -10,6 +15,7 @@ enum class VectorPath
 {
     plain,   // any x86-64 processor
     avx2Fma, // AVX2 and fused multiply-adds
+    avx512,  // AVX-512 (F, DQ, VL, BW), besides AVX2 and FMA
 };
 
 bool processorRuns (VectorPath path) noexcept;
@@ -20,7 +26,15 @@ VectorPath vectorPath() noexcept;
 template <typename Kernel>
 Kernel forVectorPath (Kernel plain, Kernel avx2Fma) noexcept
 {
-    return vectorPath() == VectorPath::avx2Fma ? avx2Fma : plain;
+    return vectorPath() == VectorPath::plain ? plain : avx2Fma;
+}
+
+// The same, for a kernel that has an AVX-512 build too.
+template <typename Kernel>
+Kernel forVectorPath (Kernel plain, Kernel avx2Fma, Kernel avx512) noexcept
+{
+    const auto path = vectorPath();
+    return path == VectorPath::plain ? plain : (path == VectorPath::avx2Fma ? avx2Fma : avx512);
 }
 } // namespace qel::syn
 
@@ -28,8 +42,11 @@ Kernel forVectorPath (Kernel plain, Kernel avx2Fma) noexcept
 // is never taken, since processorRuns says no.
 #if defined(__GNUC__) && defined(__x86_64__)
 #define QEL_AVX2_FMA_BUILD __attribute__ ((target ("avx2,fma")))
+#define QEL_AVX512_BUILD                                                                                              \
+    __attribute__ ((target ("avx2,fma,avx512f,avx512dq,avx512vl,avx512bw,prefer-vector-width=512")))
 #else
 #define QEL_AVX2_FMA_BUILD
+#define QEL_AVX512_BUILD
 #endif
 
 namespace qel::syn

@@ -83,7 +83,7 @@ inline double logCoshOf (double u) noexcept
     return a + log1pUnit (expNonPositive (-2.0 * a)) - ln2;
 }
 
-// One loop for both builds below, inlined into each so that it vectorises for
+// One loop for the builds below, inlined into each so that it vectorises for
 // that build's instruction set.
 [[gnu::always_inline]] inline void logCoshLoop (const double* u, double* out, int n) noexcept
 {
@@ -96,9 +96,14 @@ void plainLogCoshes (const double* u, double* out, int n) noexcept
     logCoshLoop (u, out, n);
 }
 
-// The build flags never fuse multiply-adds, so this build gives the plain
+// The build flags never fuse multiply-adds, so these builds give the plain
 // build's results, only faster.
 QEL_AVX2_FMA_BUILD void wideLogCoshes (const double* u, double* out, int n) noexcept
+{
+    logCoshLoop (u, out, n);
+}
+
+QEL_AVX512_BUILD void widestLogCoshes (const double* u, double* out, int n) noexcept
 {
     logCoshLoop (u, out, n);
 }
@@ -173,7 +178,7 @@ void DriveStage::shapeChannel (float* samples, const Gains& gains, int n, int sl
     double inputs[span], integrals[span];
     for (int i = 0; i < n; ++i)
         inputs[i] = (double) samples[i] * (double) gains.preGain[i] + bias;
-    qel::syn::forVectorPath (plainLogCoshes, wideLogCoshes) (inputs, integrals, n);
+    qel::syn::forVectorPath (plainLogCoshes, wideLogCoshes, widestLogCoshes) (inputs, integrals, n);
     for (int i = 0; i < n; ++i)
         samples[i] = (float) (shape (inputs[i], integrals[i], slot, tanhBias) - tanhBias) * gains.normalise[i];
 }

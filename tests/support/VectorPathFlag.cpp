@@ -21,6 +21,7 @@ struct NamedPath
 constexpr NamedPath namedPaths[] {
     { "plain", qel::syn::VectorPath::plain, "x86-64" },
     { "avx2-fma", qel::syn::VectorPath::avx2Fma, "AVX2 and FMA" },
+    { "avx512", qel::syn::VectorPath::avx512, "AVX-512" },
 };
 
 constexpr std::string_view flag = "--vector-path=";
@@ -48,7 +49,7 @@ std::optional<int> useVectorPathFlag (int argc, char** argv)
             return 0;
         }
 
-        std::fprintf (stderr, "unknown vector path in %s (plain or avx2-fma)\n", argv[i]);
+        std::fprintf (stderr, "unknown vector path in %s (plain, avx2-fma or avx512)\n", argv[i]);
         return 2;
     }
     return std::nullopt;

@@ -1,4 +1,4 @@
-// --vector-path=plain or --vector-path=avx2-fma: a test binary runs the
+// --vector-path=plain, avx2-fma or avx512: a test binary runs the
 // vectorised kernels on that path instead of the widest this processor has,
 // so CTest can run the same tests once on each path.
 #pragma once

@@ -1,9 +1,11 @@
 // The polynomial sine against the library sine, alone and over spans.
 #include "kit/syn/FastSine.h"
+#include "kit/syn/VectorPathForTests.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -41,5 +43,31 @@ TEST (FastSineTest, SpansGiveThePerValueResults)
     qel::syn::fastSines (x.data(), 6.28318530718, out.data(), (int) x.size());
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_NEAR (out[i], qel::syn::fastSin (6.28318530718 * x[i]), 1e-15) << "x " << x[i];
+}
+// The AVX-512 build fuses the very multiply-adds the AVX2 build fuses, so the
+// two must agree to the last bit, over an odd count that leaves a tail.
+TEST (FastSineTest, TheFusedBuildsGiveTheSameDoubles)
+{
+    using qel::syn::VectorPath;
+    if (! qel::syn::processorRuns (VectorPath::avx512))
+        GTEST_SKIP() << "this processor lacks AVX-512";
+
+    std::vector<double> x (4099);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = -20.0 + 0.0097 * (double) i + (i % 7 == 0 ? 777.5 : 0.0);
+
+    const auto chosen = qel::syn::vectorPath();
+    const auto sinesOn = [&x] (VectorPath path)
+    {
+        qel::syn::forceVectorPath (path);
+        std::vector<double> out (x.size());
+        qel::syn::fastSines (x.data(), 1.0, out.data(), (int) x.size());
+        return out;
+    };
+    const auto avx2 = sinesOn (VectorPath::avx2Fma), avx512 = sinesOn (VectorPath::avx512);
+    qel::syn::forceVectorPath (chosen);
+
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (std::memcmp (&avx2[i], &avx512[i], sizeof (double)), 0) << "x " << x[i];
 }
 } // namespace

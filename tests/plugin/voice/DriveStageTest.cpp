@@ -1,12 +1,15 @@
 // The drive stage: its anti-aliased tanh, silence, ramps, channel histories
 // and the skipping of settled silence.
+#include "kit/syn/VectorPathForTests.h"
 #include "plugin/voice/DriveStage.h"
 #include "support/TestBuffers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -103,6 +106,40 @@ TEST (DriveStageTest, LogCoshMatchesTheLibraryToDoublePrecision)
     EXPECT_LT (worst, 1e-15) << "at u = " << worstAt;
     EXPECT_NEAR (DriveStage::logCosh (1000.0), 1000.0 - std::log (2.0), 1e-12);
     EXPECT_EQ (DriveStage::logCosh (0.0), 0.0);
+}
+
+// No build of the stage's kernel fuses a multiply-add, so every vector path
+// this processor runs must shape a ramping, clipping stereo block to the very
+// same floats.
+TEST (DriveStageTest, EveryVectorPathShapesTheSameFloats)
+{
+    using qel::syn::VectorPath;
+    const auto chosen = qel::syn::vectorPath();
+    std::vector<juce::AudioBuffer<float>> shaped;
+    for (const auto path : { VectorPath::plain, VectorPath::avx2Fma, VectorPath::avx512 })
+    {
+        if (! qel::syn::forceVectorPath (path))
+            continue;
+        DriveStage drive;
+        drive.settle();
+        juce::SmoothedValue<float> gain (1.0f);
+        gain.reset (700);
+        gain.setTargetValue (24.0f);
+        auto buffer = filled (2, 1000, 0.0f);
+        for (int i = 0; i < 1000; ++i)
+        {
+            buffer.setSample (0, i, 1.3f * (float) std::sin (i * 0.031));
+            buffer.setSample (1, i, 0.2f * (float) std::cos (i * 0.17));
+        }
+        drive.process (buffer, gain);
+        shaped.push_back (buffer);
+    }
+    qel::syn::forceVectorPath (chosen);
+
+    for (size_t k = 1; k < shaped.size(); ++k)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (std::memcmp (shaped[0].getReadPointer (c), shaped[k].getReadPointer (c), 1000 * sizeof (float)), 0)
+                << "path " << k << ", channel " << c;
 }
 
 TEST (DriveStageTest, SkippingSettledSilenceMatchesShapingIt)
