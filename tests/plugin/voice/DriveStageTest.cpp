@@ -22,6 +22,15 @@ juce::SmoothedValue<float> constantGain (float g)
     return gain;
 }
 
+// A pre-gain ramping from 1 up to 24 over `length` samples.
+juce::SmoothedValue<float> rampingGain (int length)
+{
+    juce::SmoothedValue<float> gain (1.0f);
+    gain.reset (length);
+    gain.setTargetValue (24.0f);
+    return gain;
+}
+
 TEST (DriveStageTest, SilenceStaysExactlyZeroFromTheFirstSample)
 {
     DriveStage drive;
@@ -69,9 +78,7 @@ TEST (DriveStageTest, BothChannelsOfAFrameShareThePreGainDuringARamp)
 {
     DriveStage drive;
     drive.settle();
-    juce::SmoothedValue<float> gain (1.0f);
-    gain.reset (960);
-    gain.setTargetValue (24.0f);
+    auto gain = rampingGain (960);
     auto buffer = filled (2, 960, 0.0f);
     for (int i = 0; i < 960; ++i)
         buffer.setSample (0, i, 0.3f * (float) std::sin (i * 0.05)), buffer.setSample (1, i, buffer.getSample (0, i));
@@ -122,9 +129,7 @@ TEST (DriveStageTest, EveryVectorPathShapesTheSameFloats)
             continue;
         DriveStage drive;
         drive.settle();
-        juce::SmoothedValue<float> gain (1.0f);
-        gain.reset (700);
-        gain.setTargetValue (24.0f);
+        auto gain = rampingGain (700);
         auto buffer = filled (2, 1000, 0.0f);
         for (int i = 0; i < 1000; ++i)
         {
