@@ -44,6 +44,7 @@ TEST (FastSineTest, SpansGiveThePerValueResults)
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_NEAR (out[i], qel::syn::fastSin (6.28318530718 * x[i]), 1e-15) << "x " << x[i];
 }
+
 // The AVX-512 build fuses the very multiply-adds the AVX2 build fuses, so the
 // two must agree to the last bit, over an odd count that leaves a tail.
 TEST (FastSineTest, TheFusedBuildsGiveTheSameDoubles)
