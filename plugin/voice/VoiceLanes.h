@@ -9,7 +9,10 @@
 struct VoiceLanes
 {
     static constexpr int maxLanes = 8;
-    static constexpr int chunkSize = 128;
+    // Every engine pays a setup for each chunk it renders, so shorter chunks
+    // cost more (128 samples measured about 5 % slower), while 512 made eight
+    // voices no faster: their spans then no longer fit the first-level cache.
+    static constexpr int chunkSize = 256;
 
     // One voice's output sample from its blended engine sample and its
     // envelope, over a float for one voice or over a vector of lanes: the
