@@ -59,7 +59,9 @@ inline double log1pUnit (double t) noexcept
 {
     constexpr double splitPoint = 0.41421356237309503;
     const bool upper = t > splitPoint;
-    const double s = upper ? (t - 1.0) / (t + 3.0) : t / (2.0 + t);
+    // The operands are chosen before the division, so that a vector of t
+    // divides once rather than both ways.
+    const double s = (upper ? t - 1.0 : t) / (upper ? t + 3.0 : 2.0 + t);
     const double s2 = s * s;
 
     double p = 1.0 / 23.0;
@@ -83,29 +85,45 @@ inline double logCoshOf (double u) noexcept
     return a + log1pUnit (expNonPositive (-2.0 * a)) - ln2;
 }
 
-// One loop for the builds below, inlined into each so that it vectorises for
-// that build's instruction set.
-[[gnu::always_inline]] inline void logCoshLoop (const double* u, double* out, int n) noexcept
+inline bool nearlyEqualInputs (double previous, double u) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = logCoshOf (u[i]);
+    return std::abs (u - previous) < nearlyEqual;
 }
 
-void plainLogCoshes (const double* u, double* out, int n) noexcept
+// The antiderivative's difference quotient of every sample of a span, from
+// inputs[0] (the history) to inputs[n]: first each input's log(cosh) into
+// integrals[1..n], then each quotient, which needs only its own sample and
+// the one before, into quotients[0..n-1]. Where the inputs are nearly equal
+// the quotient is left for the caller, and the divisor is 1 so that nothing
+// divides by zero. One body for the builds below, inlined into each so that
+// it vectorises for that build's instruction set.
+[[gnu::always_inline]] inline void quotientsLoop (const double* inputs, double* integrals, double* quotients,
+                                                   int n) noexcept
 {
-    logCoshLoop (u, out, n);
+    for (int i = 1; i <= n; ++i)
+        integrals[i] = logCoshOf (inputs[i]);
+    for (int i = 0; i < n; ++i)
+    {
+        const double delta = inputs[i + 1] - inputs[i];
+        quotients[i] = (integrals[i + 1] - integrals[i]) / (nearlyEqualInputs (inputs[i], inputs[i + 1]) ? 1.0 : delta);
+    }
+}
+
+void plainQuotients (const double* inputs, double* integrals, double* quotients, int n) noexcept
+{
+    quotientsLoop (inputs, integrals, quotients, n);
 }
 
 // The build flags never fuse multiply-adds, so these builds give the plain
 // build's results, only faster.
-QEL_AVX2_FMA_BUILD void wideLogCoshes (const double* u, double* out, int n) noexcept
+QEL_AVX2_FMA_BUILD void wideQuotients (const double* inputs, double* integrals, double* quotients, int n) noexcept
 {
-    logCoshLoop (u, out, n);
+    quotientsLoop (inputs, integrals, quotients, n);
 }
 
-QEL_AVX512_BUILD void widestLogCoshes (const double* u, double* out, int n) noexcept
+QEL_AVX512_BUILD void widestQuotients (const double* inputs, double* integrals, double* quotients, int n) noexcept
 {
-    logCoshLoop (u, out, n);
+    quotientsLoop (inputs, integrals, quotients, n);
 }
 } // namespace
 
@@ -150,37 +168,45 @@ void DriveStage::fillGains (juce::SmoothedValue<float>& preGain, Gains& gains, i
     }
 }
 
+// Nearly equal inputs would divide rounding noise by rounding noise: their
+// midpoint's tanh is the quotient's limit. Settled silence sits exactly at
+// the bias, whose tanh is known.
+double DriveStage::midpointShape (double previous, double u, double tanhBias) const noexcept
+{
+    const auto middle = (previous + u) * 0.5;
+    return qel::exactlyEqual (middle, bias) ? tanhBias : std::tanh (middle);
+}
+
 double DriveStage::shape (double u, double integral, int slot, double tanhBias) noexcept
 {
     const auto previous = adaaPrevInput[slot];
-    const auto delta = u - previous;
-    double shaped;
-    if (std::abs (delta) < nearlyEqual)
-    {
-        // Settled silence sits exactly at the bias, whose tanh is known.
-        const auto middle = (previous + u) * 0.5;
-        shaped = qel::exactlyEqual (middle, bias) ? tanhBias : std::tanh (middle);
-    }
-    else
-    {
-        shaped = (integral - adaaPrevIntegral[slot]) / delta;
-    }
-
+    const auto shaped = nearlyEqualInputs (previous, u) ? midpointShape (previous, u, tanhBias)
+                                                        : (integral - adaaPrevIntegral[slot]) / (u - previous);
     adaaPrevInput[slot] = u;
     adaaPrevIntegral[slot] = integral;
     return shaped;
 }
 
-// One channel with a slot of its own: the inputs and their log(cosh) for the
-// whole span first, then the recursion through the history.
+// One channel with a slot of its own, a whole span at once: the history
+// leads the span's inputs, so the vectorised kernel finds every quotient, and
+// only the nearly equal inputs take their midpoint's tanh after.
 void DriveStage::shapeChannel (float* samples, const Gains& gains, int n, int slot, double tanhBias) noexcept
 {
-    double inputs[span], integrals[span];
+    double inputs[span + 1], integrals[span + 1], quotients[span];
+    inputs[0] = adaaPrevInput[slot];
+    integrals[0] = adaaPrevIntegral[slot];
     for (int i = 0; i < n; ++i)
-        inputs[i] = (double) samples[i] * (double) gains.preGain[i] + bias;
-    qel::syn::forVectorPath (plainLogCoshes, wideLogCoshes, widestLogCoshes) (inputs, integrals, n);
+        inputs[i + 1] = (double) samples[i] * (double) gains.preGain[i] + bias;
+    qel::syn::forVectorPath (plainQuotients, wideQuotients, widestQuotients) (inputs, integrals, quotients, n);
+
     for (int i = 0; i < n; ++i)
-        samples[i] = (float) (shape (inputs[i], integrals[i], slot, tanhBias) - tanhBias) * gains.normalise[i];
+    {
+        const auto shaped = nearlyEqualInputs (inputs[i], inputs[i + 1]) ? midpointShape (inputs[i], inputs[i + 1], tanhBias)
+                                                                         : quotients[i];
+        samples[i] = (float) (shaped - tanhBias) * gains.normalise[i];
+    }
+    adaaPrevInput[slot] = inputs[n];
+    adaaPrevIntegral[slot] = integrals[n];
 }
 
 // More than two channels share the second slot frame by frame, in channel order.

@@ -53,6 +53,7 @@ private:
     void shapeChannel (float* samples, const Gains& gains, int n, int slot, double tanhBias) noexcept;
     void shapeFrames (float* const* channels, int numChannels, const Gains& gains, int start, int n, double tanhBias) noexcept;
     double shape (double u, double integral, int slot, double tanhBias) noexcept;
+    double midpointShape (double previous, double u, double tanhBias) const noexcept;
 
     float lastPreGain = 0.0f, lastNormalise = 0.0f;
 };

@@ -147,6 +147,36 @@ TEST (DriveStageTest, EveryVectorPathShapesTheSameFloats)
                 << "path " << k << ", channel " << c;
 }
 
+// A mono channel is shaped a span at a time, the first channel of a wider
+// buffer frame by frame, through the same history slot: both must give the
+// same floats, across swings, held values and steps too small to divide by.
+TEST (DriveStageTest, ShapingASpanMatchesShapingFrameByFrame)
+{
+    auto signal = filled (1, 1200, 0.0f);
+    for (int i = 0; i < 1200; ++i)
+    {
+        const auto swing = 1.3f * (float) std::sin (i * 0.031);
+        const auto held = 0.25f;
+        const auto creeping = 0.25f + 1e-8f * (float) (i % 7);
+        signal.setSample (0, i, i < 400 ? swing : (i < 700 ? held : (i < 900 ? creeping : swing)));
+    }
+
+    DriveStage spanDrive, frameDrive;
+    spanDrive.settle();
+    frameDrive.settle();
+    auto spanGain = rampingGain (500), frameGain = rampingGain (500);
+    auto mono = signal;
+    auto wide = filled (3, 1200, 0.0f);
+    wide.copyFrom (0, 0, signal, 0, 0, 1200);
+    spanDrive.process (mono, spanGain);
+    frameDrive.process (wide, frameGain);
+
+    for (int i = 0; i < 1200; ++i)
+        ASSERT_EQ (mono.getSample (0, i), wide.getSample (0, i)) << "sample " << i;
+    EXPECT_EQ (spanDrive.adaaPrevInput[0], frameDrive.adaaPrevInput[0]);
+    EXPECT_EQ (spanDrive.adaaPrevIntegral[0], frameDrive.adaaPrevIntegral[0]);
+}
+
 TEST (DriveStageTest, SkippingSettledSilenceMatchesShapingIt)
 {
     DriveStage shaped, skipped;
