@@ -38,13 +38,17 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" --force --verbose "$bundle" >"$work/
 
 # Ardour 7.3's headless export corrupts its heap now and then, with or
 # without a plug-in in the session, and then either dies by a signal or
-# hangs. A stage takes a few seconds; one that dies or outlives its time
-# limit runs again, up to three times, and every attempt's log is kept.
+# hangs (seen: glibc's heap checks failing in libsmf's MIDI file save, in
+# about a fifth of the attempts on the 2-core CI machine, the same without
+# the plug-in). A stage takes a few seconds; one that dies or outlives its
+# time limit runs again, up to five times, so that a suite fails by chance
+# about once in a hundred, and every attempt's log is kept.
 stage_seconds=60
+attempts=5
 run_stage() {
   local stage="$1" attempt status log why
   shift
-  for attempt in 1 2 3; do
+  for attempt in $(seq "$attempts"); do
     log="$work/$stage.$attempt.log"
     [ "$stage" != build-session ] || rm -rf "$work/session"
     status=0
@@ -63,7 +67,7 @@ run_stage() {
       124 | 137) why="hung past $stage_seconds s" ;;
       *) why="died by signal $((status - 128))" ;;
     esac
-    if { [ "$status" -le 128 ] && [ "$status" -ne 124 ]; } || [ "$attempt" -eq 3 ]; then
+    if { [ "$status" -le 128 ] && [ "$status" -ne 124 ]; } || [ "$attempt" -eq "$attempts" ]; then
       cat "$log"
       [ "$stage" != build-session ] || echo "The scanner recorded: $(grep -o '<VST3Info [^>]*>' "$work/scan.log")"
       echo "FAILED: $stage (exit status $status; logs in $work)"
