@@ -178,17 +178,32 @@ void stepOneByOne (const PhaseLane* lanes, int count, int n) noexcept
 #if defined(__GNUC__) && defined(__x86_64__)
 constexpr std::size_t vectorWidth = 4;
 
-// advancedPhase on four lanes. A lane wraps once in dozens of samples, so the
-// wrap goes behind a branch that is rarely taken: the next sum then waits
-// only on this one, not on the test too.
+// advancedPhase on four lanes, without a branch.
 QEL_AVX2_FMA_BUILD inline __m256d advancedPhases (__m256d phase, __m256d increment) noexcept
 {
     const __m256d one = _mm256_set1_pd (1.0);
     const __m256d advanced = _mm256_add_pd (phase, increment);
     const __m256d wraps = _mm256_cmp_pd (advanced, one, _CMP_GE_OQ);
+    return _mm256_sub_pd (advanced, _mm256_and_pd (wraps, one));
+}
+
+// Four steps of advancedPhases from s[0], in s[1] to s[4]. A lane wraps once
+// in dozens of samples and its sums move one way, up or down with the sign
+// of its increment, so when neither the first nor the fourth sum reaches 1
+// none of the four wraps, and plain sums give all of them: each sum then
+// waits only on the one before, and one rarely taken branch tests four
+// steps. Where one does wrap, the four steps are taken again with the wrap
+// selected, so the branch mispredicts only once.
+QEL_AVX2_FMA_BUILD inline void fourSteps (__m256d (&s)[5], __m256d increment) noexcept
+{
+    for (int k = 1; k <= 4; ++k)
+        s[k] = _mm256_add_pd (s[k - 1], increment);
+
+    const __m256d highest = _mm256_max_pd (s[4], s[1]);
+    const __m256d wraps = _mm256_cmp_pd (highest, _mm256_set1_pd (1.0), _CMP_GE_OQ);
     if (__builtin_expect (_mm256_movemask_pd (wraps) != 0, 0))
-        return _mm256_sub_pd (advanced, _mm256_and_pd (wraps, one));
-    return advanced;
+        for (int k = 1; k <= 4; ++k)
+            s[k] = advancedPhases (s[k - 1], increment);
 }
 
 // The lanes four to a vector, stepped a sample at a time; every four samples
@@ -230,16 +245,15 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
         for (; j + (int) vectorWidth <= length; j += (int) vectorWidth)
             for (std::size_t g = 0; g < groups; ++g)
             {
-                const __m256d s0 = phase[g];
-                const __m256d s1 = advancedPhases (s0, increment[g]);
-                const __m256d s2 = advancedPhases (s1, increment[g]);
-                const __m256d s3 = advancedPhases (s2, increment[g]);
-                phase[g] = advancedPhases (s3, increment[g]);
+                __m256d s[5];
+                s[0] = phase[g];
+                fourSteps (s, increment[g]);
+                phase[g] = s[4];
                 if (! visited[g])
                     continue;
 
-                const __m256d low01 = _mm256_unpacklo_pd (s0, s1), high01 = _mm256_unpackhi_pd (s0, s1);
-                const __m256d low23 = _mm256_unpacklo_pd (s2, s3), high23 = _mm256_unpackhi_pd (s2, s3);
+                const __m256d low01 = _mm256_unpacklo_pd (s[0], s[1]), high01 = _mm256_unpackhi_pd (s[0], s[1]);
+                const __m256d low23 = _mm256_unpacklo_pd (s[2], s[3]), high23 = _mm256_unpackhi_pd (s[2], s[3]);
                 double* const* laneTarget = target + g * vectorWidth;
                 _mm256_storeu_pd (laneTarget[0] + j, _mm256_permute2f128_pd (low01, low23, 0x20));
                 _mm256_storeu_pd (laneTarget[1] + j, _mm256_permute2f128_pd (high01, high23, 0x20));
