@@ -125,7 +125,7 @@ void TilvarSynth::renderLanes (TilvarVoice* const* sounding, int count, juce::Au
     {
         const auto n = std::min (VoiceLanes::chunkSize, numSamples - start);
         for (int lane = 0; lane < count; ++lane)
-            sounding[lane]->renderSources (&lanes.blended[0][lane], &lanes.envelope[0][lane], VoiceLanes::maxLanes, n);
+            sounding[lane]->renderSources (lanes, lane, n);
         lanes.process (at (left, start), at (right, start), n);
     }
 

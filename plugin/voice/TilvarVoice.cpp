@@ -6,6 +6,7 @@
 #include "kit/syn/Phase.h"
 #include "kit/syn/VectorPath.h"
 #include "plugin/voice/EngineBlend.h"
+#include "plugin/voice/EnvelopeSpan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,19 +221,19 @@ bool TilvarVoice::startSpan() noexcept
 }
 
 // The envelope does not depend on the filter, so it can run ahead of it. It
-// runs on a local copy, whose state the stores through the output pointers
-// cannot touch, so it stays in registers.
-void TilvarVoice::renderSources (float* blended, float* envelope, int stride, int n) noexcept
+// runs on a local copy, whose state the stores into the lanes cannot touch,
+// so it stays in registers.
+void TilvarVoice::renderSources (VoiceLanes& lanes, int lane, int n) noexcept
 {
     float engine[chunkSize];
     renderEngineChunk (span.increments, span.tilvar, span.motionDepth, engine, n);
+    for (int j = 0; j < n; ++j)
+        lanes.blended[j][lane] = engine[j];
 
     auto envelopeState = adsr;
-    for (int j = 0; j < n; ++j)
-    {
-        blended[j * stride] = engine[j];
-        envelope[j * stride] = envelopeState.getNextSample();
-    }
+    const auto held = EnvelopeSpan::render (envelopeState, &lanes.envelope[0][lane], VoiceLanes::maxLanes, n);
+    lanes.heldFrom[lane] = held.from;
+    lanes.heldLevel[lane] = held.level;
     adsr = envelopeState;
 }
 

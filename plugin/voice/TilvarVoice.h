@@ -38,11 +38,11 @@ public:
 
     // A span in steps, for rendering beside other voices in lanes as
     // renderNextBlock renders alone: startSpan says whether the note sounds
-    // (doing nothing if not), renderSources gives the span's blended engine
-    // and envelope samples chunk by chunk, endSpan ends a note whose envelope
-    // has ended. The lane holds the filter for the span.
+    // (doing nothing if not), renderSources writes the span's blended engine
+    // and envelope samples into the voice's lane chunk by chunk, endSpan ends
+    // a note whose envelope has ended. The lane holds the filter for the span.
     bool startSpan() noexcept;
-    void renderSources (float* blended, float* envelope, int stride, int n) noexcept;
+    void renderSources (VoiceLanes& lanes, int lane, int n) noexcept;
     void loadLane (VoiceLanes& lanes, int lane) const noexcept;
     void storeLane (const VoiceLanes& lanes, int lane) noexcept;
     void endSpan() noexcept;

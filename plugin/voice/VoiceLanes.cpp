@@ -20,8 +20,8 @@ namespace
 using Lanes4 = float __attribute__ ((vector_size (4 * sizeof (float))));
 using Lanes8 = float __attribute__ ((vector_size (8 * sizeof (float))));
 
-template <typename Lanes>
-[[gnu::always_inline]] inline void load (Lanes& to, const float* from) noexcept
+template <typename Lanes, typename Value>
+[[gnu::always_inline]] inline void load (Lanes& to, const Value* from) noexcept
 {
     std::memcpy (&to, from, sizeof to);
 }
@@ -87,7 +87,10 @@ template <typename Lanes>
     constexpr std::size_t groups = VoiceLanes::maxLanes / groupSize;
     constexpr int width = (int) groupSize;
 
-    Lanes a1[groups], a2[groups], a3[groups], velocityGain[groups], s1[groups], s2[groups];
+    // Comparing lanes gives ints as many and as wide: sample indices.
+    using Indices = decltype (Lanes {} < Lanes {});
+    Lanes a1[groups], a2[groups], a3[groups], velocityGain[groups], s1[groups], s2[groups], heldLevel[groups];
+    Indices heldFrom[groups];
     for (std::size_t g = 0; g < groups; ++g)
     {
         load (a1[g], lanes.a1 + g * groupSize);
@@ -96,6 +99,8 @@ template <typename Lanes>
         load (velocityGain[g], lanes.velocityGain + g * groupSize);
         load (s1[g], lanes.s1 + g * groupSize);
         load (s2[g], lanes.s2 + g * groupSize);
+        load (heldLevel[g], lanes.heldLevel + g * groupSize);
+        load (heldFrom[g], lanes.heldFrom + g * groupSize);
     }
 
     for (int block = 0; block < n; block += width)
@@ -111,6 +116,8 @@ template <typename Lanes>
                 Lanes blended, envelope;
                 load (blended, lanes.blended[block + j] + g * groupSize);
                 load (envelope, lanes.envelope[block + j] + g * groupSize);
+                const Indices sample = Indices {} + (block + j);
+                envelope = sample >= heldFrom[g] ? heldLevel[g] : envelope;
                 rows[g][j] = VoiceLanes::voiceSample (blended, envelope, velocityGain[g], a1[g], a2[g], a3[g], s1[g], s2[g]);
             }
         for (std::size_t g = 0; g < groups; ++g)
@@ -161,6 +168,8 @@ void VoiceLanes::clearLane (int lane) noexcept
     a1[lane] = a2[lane] = a3[lane] = 0.0f;
     s1[lane] = s2[lane] = 0.0f;
     velocityGain[lane] = 0.0f;
+    heldFrom[lane] = 0;
+    heldLevel[lane] = 0.0f;
 }
 
 void VoiceLanes::process (float* left, float* right, int n) noexcept

@@ -38,6 +38,11 @@ struct VoiceLanes
     alignas (32) float blended[chunkSize][maxLanes] {};
     alignas (32) float envelope[chunkSize][maxLanes] {};
 
+    // Per lane: from sample heldFrom on, the envelope holds heldLevel, and
+    // envelope[][] is not written there.
+    alignas (32) int heldFrom[maxLanes] {};
+    alignas (32) float heldLevel[maxLanes] {};
+
     // Per lane: the filter's coefficients and state, the note's velocity gain.
     alignas (32) float a1[maxLanes] {};
     alignas (32) float a2[maxLanes] {};
