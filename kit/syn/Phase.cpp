@@ -29,7 +29,7 @@ namespace qel::syn
 namespace
 {
 // The power of two just above a normal, positive phase.
-double powerOfTwoAbove (double phase) noexcept
+[[gnu::always_inline]] inline double powerOfTwoAbove (double phase) noexcept
 {
     constexpr std::uint64_t exponentBits = 0x7ff0000000000000u;
     constexpr std::uint64_t exponentOne = 0x0010000000000000u;
@@ -44,7 +44,7 @@ double powerOfTwoAbove (double phase) noexcept
 
 // How many phases from `phase` on (at least 1, at most limit) advance by one
 // fixed amount, written to step.
-int fixedStepRun (double phase, double increment, int limit, double& step) noexcept
+[[gnu::always_inline]] inline int fixedStepRun (double phase, double increment, int limit, double& step) noexcept
 {
     // A run of one or two costs more to find than to step. Subnormal phases
     // sit on a grid of their own, and the wrap at 1 is a step of its own.
@@ -77,7 +77,12 @@ int fixedStepRun (double phase, double increment, int limit, double& step) noexc
 }
 } // namespace
 
-double phasesFrom (double phase, double increment, double* out, int n) noexcept
+namespace
+{
+// One loop for the builds below, inlined into each so that a run's phases
+// vectorise for that build's instruction set. Fusing the multiply-add keeps
+// every phase exact, since each one is a double already.
+[[gnu::always_inline]] inline double phasesFromIn (double phase, double increment, double* out, int n) noexcept
 {
     for (int j = 0; j < n;)
     {
@@ -89,6 +94,27 @@ double phasesFrom (double phase, double increment, double* out, int n) noexcept
         phase = advancedPhase (out[j - 1], increment);
     }
     return phase;
+}
+
+double plainPhasesFrom (double phase, double increment, double* out, int n) noexcept
+{
+    return phasesFromIn (phase, increment, out, n);
+}
+
+QEL_AVX2_FMA_BUILD double widePhasesFrom (double phase, double increment, double* out, int n) noexcept
+{
+    return phasesFromIn (phase, increment, out, n);
+}
+
+QEL_AVX512_BUILD double widestPhasesFrom (double phase, double increment, double* out, int n) noexcept
+{
+    return phasesFromIn (phase, increment, out, n);
+}
+} // namespace
+
+double phasesFrom (double phase, double increment, double* out, int n) noexcept
+{
+    return forVectorPath (plainPhasesFrom, widePhasesFrom, widestPhasesFrom) (phase, increment, out, n);
 }
 
 double phaseAfter (double phase, double increment, int n) noexcept
