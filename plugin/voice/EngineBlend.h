@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 
 namespace EngineBlend
 {
@@ -45,29 +46,36 @@ struct Range
     float lowest, highest;
 };
 
-// The smallest and largest of n > 0 positions. Four running bounds instead of
-// one keep the comparisons from waiting on each other.
+// The smallest and largest of n > 0 positions, eight running bounds at a
+// time in one vector: a bound taken as p < bound ? p : bound is what the
+// vector unit's min and max instructions compute, so it uses them.
 inline Range rangeOf (const float* positions, int n) noexcept
 {
-    float low[4], high[4];
-    for (int k = 0; k < 4; ++k)
-        low[k] = high[k] = positions[0];
+    using Bounds = float __attribute__ ((vector_size (8 * sizeof (float))));
+    constexpr int width = (int) (sizeof (Bounds) / sizeof (float));
 
+    Bounds low = Bounds {} + positions[0], high = low;
     int j = 0;
-    for (; j + 4 <= n; j += 4)
-        for (int k = 0; k < 4; ++k)
-        {
-            low[k] = std::min (low[k], positions[j + k]);
-            high[k] = std::max (high[k], positions[j + k]);
-        }
-    for (; j < n; ++j)
+    for (; j + width <= n; j += width)
     {
-        low[0] = std::min (low[0], positions[j]);
-        high[0] = std::max (high[0], positions[j]);
+        Bounds p;
+        std::memcpy (&p, positions + j, sizeof p);
+        low = p < low ? p : low;
+        high = p > high ? p : high;
     }
 
-    return { std::min (std::min (low[0], low[1]), std::min (low[2], low[3])),
-             std::max (std::max (high[0], high[1]), std::max (high[2], high[3])) };
+    Range range { positions[0], positions[0] };
+    for (int k = 0; k < width; ++k)
+    {
+        range.lowest = std::min (range.lowest, low[k]);
+        range.highest = std::max (range.highest, high[k]);
+    }
+    for (; j < n; ++j)
+    {
+        range.lowest = std::min (range.lowest, positions[j]);
+        range.highest = std::max (range.highest, positions[j]);
+    }
+    return range;
 }
 
 // Marks every engine that positions between lowest and highest can give

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 TEST (EngineBlendTest, PositionsCrossfadeNeighbouringEngines)
@@ -24,5 +27,27 @@ TEST (EngineBlendTest, PositionsCrossfadeNeighbouringEngines)
         EXPECT_FLOAT_EQ (p, c.position) << "m " << c.m;
         EXPECT_NEAR (EngineBlend::mix (p, engines), c.expected, 1e-3f) << "m " << c.m;
     }
+}
+
+// Spans shorter than, as long as and longer than a vector of bounds, with
+// their extremes first, last, in the leftover tail and in every lane.
+TEST (EngineBlendTest, RangeOfASpanHoldsItsExtremes)
+{
+    for (int n : { 1, 7, 8, 9, 17, 256 })
+        for (int lowAt = 0; lowAt < n; lowAt += 3)
+        {
+            const int highAt = n - 1 - lowAt / 2;
+            std::vector<float> positions ((size_t) n);
+            for (int j = 0; j < n; ++j)
+                positions[(size_t) j] = 1.0f + 0.001f * (float) ((j * 7) % 13);
+            positions[(size_t) lowAt] = 0.25f;
+            if (highAt != lowAt)
+                positions[(size_t) highAt] = 2.75f;
+
+            const auto range = EngineBlend::rangeOf (positions.data(), n);
+            const auto [low, high] = std::minmax_element (positions.begin(), positions.end());
+            EXPECT_EQ (range.lowest, *low) << n << " positions, lowest at " << lowAt;
+            EXPECT_EQ (range.highest, *high) << n << " positions, highest at " << highAt;
+        }
 }
 } // namespace
