@@ -1,5 +1,6 @@
-// The span form of the saw: a plain x86-64 build and an AVX2 one, both doing
-// the same operations as sawAt, so both give its very samples.
+// The span form of the saw: a plain x86-64 build and builds for AVX2 and
+// AVX-512, all doing the same operations as sawAt, so all give its very
+// samples.
 #include "kit/syn/PolyBlepOsc.h"
 
 #include "kit/syn/VectorPath.h"
@@ -78,11 +79,20 @@ QEL_AVX2_FMA_BUILD void wideSaws (const double* phases, double dt, float* out, i
 {
     saws (phases, dt, out, n, wideBlock);
 }
+[[gnu::noinline]] QEL_AVX512_BUILD void widestBlock (const double* phases, double dt, float* out, int n) noexcept
+{
+    sawsThroughout (phases, dt, out, n);
+}
+
+QEL_AVX512_BUILD void widestSaws (const double* phases, double dt, float* out, int n) noexcept
+{
+    saws (phases, dt, out, n, widestBlock);
+}
 } // namespace
 
 void sawsAt (const double* phases, double dt, float* out, int n) noexcept
 {
-    const auto kernel = forVectorPath (plainSaws, wideSaws);
+    const auto kernel = forVectorPath (plainSaws, wideSaws, widestSaws);
     for (int start = 0; start < n; start += maxSpan)
         kernel (phases + start, dt, out + start, std::min (maxSpan, n - start));
 }

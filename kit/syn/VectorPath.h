@@ -1,5 +1,5 @@
-// The builds of the vectorised kernels (the kit's sines, the drive stage's
-// log(cosh) and quotients), and the one they all take: chosen once, while
+// The builds of the vectorised kernels (the kit's sines, saws and phases, the
+// drive stage's log(cosh) and quotients), and the one they all take: chosen once, while
 // the library loads, from the processor's features. onVectorPath builds a
 // block of code the same way.
 //
