@@ -63,12 +63,18 @@ QEL_AVX2_FMA_BUILD void runAvx2FmaBuild (Body& body) noexcept
     body();
 }
 
+template <typename Body>
+QEL_AVX512_BUILD void runAvx512Build (Body& body) noexcept
+{
+    body();
+}
+
 // Runs body, a lambda marked always_inline, in the build for the path the
 // kernels take: each build inlines it, so the loops it holds vectorise for
 // that path.
 template <typename Body>
 void onVectorPath (Body body) noexcept
 {
-    forVectorPath (runPlainBuild<Body>, runAvx2FmaBuild<Body>) (body);
+    forVectorPath (runPlainBuild<Body>, runAvx2FmaBuild<Body>, runAvx512Build<Body>) (body);
 }
 } // namespace qel::syn
