@@ -79,9 +79,9 @@ namespace
 
 namespace
 {
-// One loop for the builds below, inlined into each so that a run's phases
-// vectorise for that build's instruction set. Fusing the multiply-add keeps
-// every phase exact, since each one is a double already.
+// One loop for the builds below, inlined into each with the run finder, so
+// that a run's phases vectorise for that build's instruction set and no call
+// leaves the wide loop for plain code.
 [[gnu::always_inline]] inline double phasesFromIn (double phase, double increment, double* out, int n) noexcept
 {
     for (int j = 0; j < n;)
