@@ -79,6 +79,7 @@ QEL_AVX2_FMA_BUILD void wideSaws (const double* phases, double dt, float* out, i
 {
     saws (phases, dt, out, n, wideBlock);
 }
+
 [[gnu::noinline]] QEL_AVX512_BUILD void widestBlock (const double* phases, double dt, float* out, int n) noexcept
 {
     sawsThroughout (phases, dt, out, n);

@@ -1,7 +1,7 @@
 // The builds of the vectorised kernels (the kit's sines, saws and phases, the
-// drive stage's log(cosh) and quotients), and the one they all take: chosen once, while
-// the library loads, from the processor's features. onVectorPath builds a
-// block of code the same way.
+// drive stage's log(cosh) and quotients), and the one they all take: chosen
+// once, while the library loads, from the processor's features. onVectorPath
+// builds a block of code the same way.
 //
 // The AVX-512 path runs the AVX2 build of every kernel but the few that
 // measured faster with 512-bit vectors; it gives the AVX2 path's results
