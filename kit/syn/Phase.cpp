@@ -1,4 +1,6 @@
-// The span forms of advancedPhase, and the lanes of phases stepped together.
+// The span forms of advancedPhase, the lanes of phases stepped together and
+// the rows of voices' phases.
+//
 // Between two powers of two every double is
 // a whole multiple of the same grid, so while phase + increment stays below
 // the next power of two each sum rounds the increment to that grid the same
@@ -321,6 +323,108 @@ void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
 }
 #endif
 } // namespace
+
+namespace
+{
+// One phase of every voice: an AVX-512 register, two AVX2 ones or four SSE2
+// ones.
+using Row = double __attribute__ ((vector_size (voiceLanes * sizeof (double))));
+
+// advancedPhase on every lane of a row. Subtracting 0 leaves a value as it
+// is, so subtracting 1 only where the sum wraps gives the same values, in
+// one masked subtraction where the processor has them.
+[[gnu::always_inline]] inline void advanceRow (Row& phase, const Row& increment) noexcept
+{
+    const Row one = Row {} + 1.0;
+    const Row advanced = phase + increment;
+    phase = advanced >= one ? advanced - one : advanced;
+}
+
+// Copies through a temporary, so that the row copied to never has its
+// address taken and can stay in registers.
+[[gnu::always_inline]] inline void loadRow (Row& to, const double* from) noexcept
+{
+    Row row;
+    std::memcpy (&row, from, sizeof row);
+    to = row;
+}
+
+[[gnu::always_inline]] inline void storeRow (double* to, const Row& from) noexcept
+{
+    const Row row = from;
+    std::memcpy (to, &row, sizeof row);
+}
+
+// The rows held in registers for the whole call, which needs their number
+// known when compiling; a row without out stores to scratch, which costs
+// less than a branch.
+template <std::size_t count>
+[[gnu::always_inline]] inline void stepRows (const PhaseRow* rows, int n) noexcept
+{
+    alignas (64) double scratch[spanLength * voiceLanes];
+    Row phase[count], increment[count];
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        loadRow (phase[k], rows[k].phase);
+        loadRow (increment[k], rows[k].increment);
+    }
+
+    for (int start = 0; start < n; start += spanLength)
+    {
+        const int length = n - start < spanLength ? n - start : spanLength;
+        double* target[count];
+        for (std::size_t k = 0; k < count; ++k)
+            target[k] = rows[k].out != nullptr ? rows[k].out + start * voiceLanes : scratch;
+        for (int j = 0; j < length; ++j)
+            for (std::size_t k = 0; k < count; ++k)
+            {
+                storeRow (target[k] + j * voiceLanes, phase[k]);
+                advanceRow (phase[k], increment[k]);
+            }
+    }
+
+    for (std::size_t k = 0; k < count; ++k)
+        storeRow (rows[k].phase, phase[k]);
+}
+
+template <std::size_t count>
+void plainRows (const PhaseRow* rows, int n) noexcept
+{
+    stepRows<count> (rows, n);
+}
+
+template <std::size_t count>
+QEL_AVX2_FMA_BUILD void wideRows (const PhaseRow* rows, int n) noexcept
+{
+    stepRows<count> (rows, n);
+}
+
+template <std::size_t count>
+QEL_AVX512_BUILD void widestRows (const PhaseRow* rows, int n) noexcept
+{
+    stepRows<count> (rows, n);
+}
+
+using RowStepper = void (*) (const PhaseRow*, int) noexcept;
+
+// rowSteppers[k] steps k + 1 rows: its plain, AVX2 and AVX-512 builds.
+template <std::size_t... counts>
+constexpr std::array<std::array<RowStepper, 3>, sizeof... (counts)> rowSteppersFor (std::index_sequence<counts...>)
+{
+    return { { { &plainRows<counts + 1>, &wideRows<counts + 1>, &widestRows<counts + 1> }... } };
+}
+
+constexpr auto rowSteppers = rowSteppersFor (std::make_index_sequence<(std::size_t) maxLanes>());
+} // namespace
+
+void advanceRows (const PhaseRow* rows, int count, int n) noexcept
+{
+    if (count <= 0)
+        return;
+
+    const auto& builds = rowSteppers[(std::size_t) count - 1];
+    forVectorPath (builds[0], builds[1], builds[2]) (rows, n);
+}
 
 void advanceLanes (const PhaseLane* lanes, int count, int n) noexcept
 {

@@ -1,4 +1,4 @@
-// The span form of the saw: a plain x86-64 build and builds for AVX2 and
+// The span forms of the saw: a plain x86-64 build and builds for AVX2 and
 // AVX-512, all doing the same operations as sawAt, so all give its very
 // samples.
 #include "kit/syn/PolyBlepOsc.h"
@@ -13,88 +13,119 @@ namespace qel::syn
 {
 namespace
 {
-constexpr int block = 8;
+// The saws go a row of voiceLanes phases at a time, lane l with increment
+// dt[l]: the lanes of voices side by side, or one oscillator's successive
+// phases with its increment in every lane.
+constexpr int row = voiceLanes;
 constexpr int maxSpan = 128;
 
-// Above this increment nearly every block holds a phase near the wrap.
+// Above this increment nearly every row holds a phase near the wrap.
 constexpr double correctedThroughoutFrom = 1.0 / 16.0;
 
-using SawBlock = void (*) (const double* phases, double dt, float* out, int n) noexcept;
+using SawRow = void (*) (const double* phases, const double* dt, float* out, int n) noexcept;
 
-inline void sawsThroughout (const double* phases, double dt, float* out, int n) noexcept
+[[gnu::always_inline]] inline void sawRow (const double* phases, const double* dt, float* out, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = PolyBlepOsc::sawAt (phases[i], dt);
+    for (int l = 0; l < n; ++l)
+        out[l] = PolyBlepOsc::sawAt (phases[l], dt[l]);
 }
 
 // Only phases within dt of the wrap need the correction, whose division is
 // the costliest step of the saw: the plain ramp is what sawAt gives every
 // other phase (it subtracts a zero correction). So the ramp goes everywhere
-// first, and the blocks that hold a phase near the wrap are then rendered
+// first, and the rows that hold a phase near the wrap are then rendered
 // again by sawAt, branch free, out of line so that the compiler cannot fold
-// them into the ramp's loop and divide for every phase.
-inline void saws (const double* phases, double dt, float* out, int n, SawBlock correctedBlock) noexcept
+// them into the ramp's loop and divide for every phase. n is a whole number
+// of rows, at most maxSpan.
+[[gnu::always_inline]] inline void sawRows (const double* phases, const double* dt, float* out, int n,
+                                            SawRow correctedRow) noexcept
 {
-    if (dt >= correctedThroughoutFrom)
+    double lastUncorrected[row];
+    bool throughout = false;
+    for (int l = 0; l < row; ++l)
     {
-        sawsThroughout (phases, dt, out, n);
+        lastUncorrected[l] = 1.0 - dt[l];
+        throughout |= dt[l] >= correctedThroughoutFrom;
+    }
+
+    if (throughout)
+    {
+        for (int start = 0; start < n; start += row)
+            sawRow (phases + start, dt, out + start, row);
         return;
     }
 
-    // One flag byte a phase, so eight of them read as one word.
+    // One flag byte a phase, so a row's flags read as one word.
+    static_assert (row == sizeof (std::uint64_t));
     alignas (8) unsigned char nearTheWrap[maxSpan];
-    const double lastUncorrected = 1.0 - dt;
-    for (int i = 0; i < n; ++i)
-    {
-        out[i] = (float) (2.0 * phases[i] - 1.0);
-        nearTheWrap[i] = (phases[i] < dt) | (phases[i] > lastUncorrected);
-    }
-    std::fill (nearTheWrap + n, nearTheWrap + (n + block - 1) / block * block, 0);
+    for (int start = 0; start < n; start += row)
+        for (int l = 0; l < row; ++l)
+        {
+            const double t = phases[start + l];
+            out[start + l] = (float) (2.0 * t - 1.0);
+            nearTheWrap[start + l] = (t < dt[l]) | (t > lastUncorrected[l]);
+        }
 
-    for (int start = 0; start < n; start += block)
+    for (int start = 0; start < n; start += row)
     {
         std::uint64_t flags;
         std::memcpy (&flags, nearTheWrap + start, sizeof flags);
         if (flags != 0)
-            correctedBlock (phases + start, dt, out + start, std::min (block, n - start));
+            correctedRow (phases + start, dt, out + start, row);
     }
 }
 
-[[gnu::noinline]] void plainBlock (const double* phases, double dt, float* out, int n) noexcept
+[[gnu::noinline]] void plainRow (const double* phases, const double* dt, float* out, int n) noexcept
 {
-    sawsThroughout (phases, dt, out, n);
+    sawRow (phases, dt, out, n);
 }
 
-void plainSaws (const double* phases, double dt, float* out, int n) noexcept
+void plainRows (const double* phases, const double* dt, float* out, int n) noexcept
 {
-    saws (phases, dt, out, n, plainBlock);
+    sawRows (phases, dt, out, n, plainRow);
 }
 
-[[gnu::noinline]] QEL_AVX2_FMA_BUILD void wideBlock (const double* phases, double dt, float* out, int n) noexcept
+[[gnu::noinline]] QEL_AVX2_FMA_BUILD void wideRow (const double* phases, const double* dt, float* out, int n) noexcept
 {
-    sawsThroughout (phases, dt, out, n);
+    sawRow (phases, dt, out, n);
 }
 
-QEL_AVX2_FMA_BUILD void wideSaws (const double* phases, double dt, float* out, int n) noexcept
+QEL_AVX2_FMA_BUILD void wideRows (const double* phases, const double* dt, float* out, int n) noexcept
 {
-    saws (phases, dt, out, n, wideBlock);
+    sawRows (phases, dt, out, n, wideRow);
 }
 
-[[gnu::noinline]] QEL_AVX512_BUILD void widestBlock (const double* phases, double dt, float* out, int n) noexcept
+[[gnu::noinline]] QEL_AVX512_BUILD void widestRow (const double* phases, const double* dt, float* out, int n) noexcept
 {
-    sawsThroughout (phases, dt, out, n);
+    sawRow (phases, dt, out, n);
 }
 
-QEL_AVX512_BUILD void widestSaws (const double* phases, double dt, float* out, int n) noexcept
+QEL_AVX512_BUILD void widestRows (const double* phases, const double* dt, float* out, int n) noexcept
 {
-    saws (phases, dt, out, n, widestBlock);
+    sawRows (phases, dt, out, n, widestRow);
+}
+
+// Whole rows in spans the flags fit, then a last, shorter row.
+void sawSpans (const double* phases, const double* dt, float* out, int n) noexcept
+{
+    const auto rows = forVectorPath (plainRows, wideRows, widestRows);
+    const auto whole = n / row * row;
+    for (int start = 0; start < whole; start += maxSpan)
+        rows (phases + start, dt, out + start, std::min (maxSpan, whole - start));
+    if (whole < n)
+        forVectorPath (plainRow, wideRow, widestRow) (phases + whole, dt, out + whole, n - whole);
 }
 } // namespace
 
 void sawsAt (const double* phases, double dt, float* out, int n) noexcept
 {
-    const auto kernel = forVectorPath (plainSaws, wideSaws, widestSaws);
-    for (int start = 0; start < n; start += maxSpan)
-        kernel (phases + start, dt, out + start, std::min (maxSpan, n - start));
+    double dtInEveryLane[row];
+    std::fill_n (dtInEveryLane, row, dt);
+    sawSpans (phases, dtInEveryLane, out, n);
+}
+
+void sawRowsAt (const double* phases, const double* dt, float* out, int n) noexcept
+{
+    sawSpans (phases, dt, out, n);
 }
 } // namespace qel::syn

@@ -12,6 +12,11 @@ namespace qel::syn
 // vector unit the processor offers.
 void sawsAt (const double* phases, double dt, float* out, int n) noexcept;
 
+// The saws of voices side by side, one voice a lane: out[i] =
+// PolyBlepOsc::sawAt (phases[i], dt[i % voiceLanes]) for n phases, a whole
+// number of rows of voiceLanes.
+void sawRowsAt (const double* phases, const double* dt, float* out, int n) noexcept;
+
 struct PolyBlepOsc
 {
     // Stored as an int so that the owner may write any value; everything

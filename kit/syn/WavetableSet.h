@@ -92,22 +92,18 @@ struct WavetableOsc
     // n successive samples of next().
     void process (float* out, int n) noexcept { processFromPhases (*this, out, n); }
 
-    // The crossfaded samples at n phases. The level and the two tables depend
-    // only on the increment and the position, so they are chosen once.
-    void valuesAt (const double* phases, float* out, int n) const noexcept
+    // The two tables a position and an increment read, and how far between
+    // them: the level and the tables depend only on those, so they are
+    // chosen once for many phases.
+    struct Reader
     {
-        const WavetableSet& set = WavetableSet::instance();
-        const int level = WavetableSet::levelFor (increment);
+        const float* first;
+        const float* second;
+        float mix;
 
-        const int firstShape = (int) position;
-        const int secondShape = std::min (firstShape, 2) + 1;
-        const float* first = set.table (firstShape, level);
-        const float* second = set.table (secondShape, level);
-        const float mix = position - (float) firstShape;
-
-        for (int i = 0; i < n; ++i)
+        float valueAt (double phase) const noexcept
         {
-            const double x = phases[i] * WavetableSet::tableSize;
+            const double x = phase * WavetableSet::tableSize;
             const int whole = (int) x;
             const int i0 = whole & WavetableSet::indexMask;
             const int i1 = (whole + 1) & WavetableSet::indexMask;
@@ -117,8 +113,25 @@ struct WavetableOsc
             const float firstValue = first[i0] + (first[i1] - first[i0]) * fraction;
             const float secondValue = second[i0] + (second[i1] - second[i0]) * fraction;
 
-            out[i] = firstValue * (1.0f - mix) + secondValue * mix;
+            return firstValue * (1.0f - mix) + secondValue * mix;
         }
+    };
+
+    Reader reader() const noexcept
+    {
+        const WavetableSet& set = WavetableSet::instance();
+        const int level = WavetableSet::levelFor (increment);
+        const int firstShape = (int) position;
+        const int secondShape = std::min (firstShape, 2) + 1;
+        return { set.table (firstShape, level), set.table (secondShape, level), position - (float) firstShape };
+    }
+
+    // The crossfaded samples at n phases.
+    void valuesAt (const double* phases, float* out, int n) const noexcept
+    {
+        const auto tables = reader();
+        for (int i = 0; i < n; ++i)
+            out[i] = tables.valueAt (phases[i]);
     }
 };
 

@@ -115,9 +115,12 @@ void TilvarSynth::renderLanes (TilvarVoice* const* sounding, int count, juce::Au
     for (int lane = 0; lane < VoiceLanes::maxLanes; ++lane)
     {
         if (lane < count)
-            sounding[lane]->loadLane (lanes, lane);
-        else
-            lanes.clearLane (lane);
+        {
+            sounding[lane]->loadLanes (engines, lanes, lane);
+            continue;
+        }
+        engines.clearLane (lane);
+        lanes.clearLane (lane);
     }
 
     const auto at = [] (float* channel, int offset) { return channel != nullptr ? channel + offset : nullptr; };
@@ -125,13 +128,14 @@ void TilvarSynth::renderLanes (TilvarVoice* const* sounding, int count, juce::Au
     {
         const auto n = std::min (VoiceLanes::chunkSize, numSamples - start);
         for (int lane = 0; lane < count; ++lane)
-            sounding[lane]->renderSources (lanes, lane, n);
+            sounding[lane]->renderSources (engines, lanes, lane, n);
+        engines.render (lanes, n);
         lanes.process (at (left, start), at (right, start), n);
     }
 
     for (int lane = 0; lane < count; ++lane)
     {
-        sounding[lane]->storeLane (lanes, lane);
+        sounding[lane]->storeLanes (engines, lanes, lane);
         sounding[lane]->endSpan();
     }
 }

@@ -1,10 +1,11 @@
 // The processor's synthesiser: juce::Synthesiser with JUCE's voice-stealing
-// choice made in a fixed array, and the sounding voices' filters, envelopes
-// and output adds rendered side by side in lanes. JUCE's own frees and
+// choice made in a fixed array, and the sounding voices' engines, filters,
+// envelopes and output adds rendered side by side in lanes. JUCE's own frees and
 // regrows its list of candidates on every steal, a heap allocation on the
 // audio thread.
 #pragma once
 
+#include "plugin/voice/EngineLanes.h"
 #include "plugin/voice/VoiceLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -33,5 +34,6 @@ private:
     void renderLanes (TilvarVoice* const* sounding, int count, juce::AudioBuffer<float>& buffer, int startSample,
                       int numSamples) noexcept;
 
+    EngineLanes engines;
     VoiceLanes lanes;
 };

@@ -6,6 +6,7 @@
 #include "kit/syn/Phase.h"
 #include "kit/syn/VectorPath.h"
 #include "plugin/voice/EngineBlend.h"
+#include "plugin/voice/EngineSpans.h"
 #include "plugin/voice/EnvelopeSpan.h"
 
 #include <algorithm>
@@ -95,6 +96,44 @@ TilvarVoice::EngineIncrements TilvarVoice::setIncrements (float rate) noexcept
     return increments;
 }
 
+std::array<TilvarVoice::EnginePhase, EngineLanes::numPhases> TilvarVoice::enginePhases() noexcept
+{
+    const auto& increments = span.increments;
+    return { {
+        { &osc1.phase, osc1.increment },
+        { &osc2.phase, osc2.increment },
+        { &fmPhase[0], increments.fmCarrier },
+        { &fmPhase[1], increments.fmModulator },
+        { &wtOsc.phase, wtOsc.increment },
+        { &addPhase[0], increments.partials[0] },
+        { &addPhase[1], increments.partials[1] },
+        { &addPhase[2], increments.partials[2] },
+        { &addPhase[3], increments.partials[3] },
+    } };
+}
+
+// The LFO's phases come in closed form, then their sines in one vectorised
+// pass. The voice's own phases are read after each step: sample j hears the
+// phase advanced j + 1 times, so the LFO starts a step ahead and ends on its
+// last sample's phase.
+EngineBlend::Range TilvarVoice::blendPositions (float* positions, int n) noexcept
+{
+    EngineBlend::Range range {};
+    qel::syn::onVectorPath ([&] () __attribute__ ((always_inline))
+    {
+        double lfo[chunkSize], sines[chunkSize];
+        const auto increment = span.increments.lfo;
+        lfoPhase = qel::syn::advancedPhase (lfoPhase, increment);
+        qel::syn::phasesFrom (lfoPhase, increment, lfo, n);
+        lfoPhase = lfo[n - 1];
+        qel::syn::fastSines (lfo, twoPi, sines, n);
+        for (int j = 0; j < n; ++j)
+            positions[j] = EngineBlend::position ((float) sines[j] * span.motionDepth + span.tilvar);
+        range = EngineBlend::rangeOf (positions, n);
+    });
+    return range;
+}
+
 // Everything that does not depend on the previous output sample is computed
 // span by span: phases first, then their sines in one vectorised pass. Which
 // engines the span hears follows from the LFO, so the LFO goes first. The
@@ -102,63 +141,43 @@ TilvarVoice::EngineIncrements TilvarVoice::setIncrements (float rate) noexcept
 // engine that the blend gives no weight anywhere in the span only has its
 // phases moved on, landing exactly where rendering it would have. All of it
 // compiles once for each vector path.
-void TilvarVoice::renderEngineChunk (const EngineIncrements& increments, float tilvar, float motionDepth, float* out,
-                                     int n) noexcept
+void TilvarVoice::renderEngineChunk (float* out, int n) noexcept
 {
+    float positions[chunkSize];
+    const auto range = blendPositions (positions, n);
+    bool used[EngineBlend::numEngines] {};
+    EngineBlend::markUsed (range, used);
+
     qel::syn::onVectorPath ([&] () __attribute__ ((always_inline))
     {
         using qel::syn::advancedPhase;
-        using qel::syn::PhaseLane;
 
         double arguments[chunkSize], sines[numPartials * chunkSize];
-        double lfo[chunkSize], carrier[chunkSize], modulator[chunkSize], wavetable[chunkSize];
-        double saws[2][chunkSize];
-        double partials[numPartials * chunkSize]; // partial k of sample j at k * n + j
-        float positions[chunkSize];
+        double spans[EngineLanes::numPhases][chunkSize];
+        float saws[2][chunkSize];
         float engines[EngineBlend::numEngines][chunkSize];
-        bool used[EngineBlend::numEngines] {};
-
-        auto sinesOf = [&] (const double* phaseSpan, int count) { qel::syn::fastSines (phaseSpan, twoPi, sines, count); };
-
-        // The voice's own phases are read after each step: sample j hears the
-        // phase advanced j + 1 times, so a heard one starts a step ahead and ends
-        // on its last sample's phase.
-        const auto startAhead = [] (double& phase, double increment) { phase = advancedPhase (phase, increment); };
-        const auto endOn = [n] (double& phase, const double* phaseSpan) { phase = phaseSpan[n - 1]; };
-
-        startAhead (lfoPhase, increments.lfo);
-        qel::syn::phasesFrom (lfoPhase, increments.lfo, lfo, n);
-        endOn (lfoPhase, lfo);
-        sinesOf (lfo, n);
-        for (int j = 0; j < n; ++j)
-            positions[j] = EngineBlend::position ((float) sines[j] * motionDepth + tilvar);
-        const auto range = EngineBlend::rangeOf (positions, n);
-        EngineBlend::markUsed (range, used);
 
         const bool va = used[EngineBlend::va], fm = used[EngineBlend::fm], wt = used[EngineBlend::wt],
                    add = used[EngineBlend::add];
-        if (fm)
-        {
-            startAhead (fmPhase[0], increments.fmCarrier);
-            startAhead (fmPhase[1], increments.fmModulator);
-        }
-        if (add)
-            for (int k = 0; k < numPartials; ++k)
-                startAhead (addPhase[k], increments.partials[k]);
 
-        const PhaseLane lanes[] {
-            { &osc1.phase, osc1.increment, va ? saws[0] : nullptr },
-            { &osc2.phase, osc2.increment, va ? saws[1] : nullptr },
-            { &fmPhase[0], increments.fmCarrier, fm ? carrier : nullptr },
-            { &fmPhase[1], increments.fmModulator, fm ? modulator : nullptr },
-            { &wtOsc.phase, wtOsc.increment, wt ? wavetable : nullptr },
-            { &addPhase[0], increments.partials[0], add ? partials : nullptr },
-            { &addPhase[1], increments.partials[1], add ? partials + n : nullptr },
-            { &addPhase[2], increments.partials[2], add ? partials + 2 * n : nullptr },
-            { &addPhase[3], increments.partials[3], add ? partials + 3 * n : nullptr },
-        };
+        // The phases read after each step start a step ahead and end on their
+        // last sample's phase, as the LFO's do.
+        const auto phases = enginePhases();
+        const auto& uses = EngineLanes::phaseUses;
+        const auto heardAhead = [&] (int k) { return used[uses[k].engine] && uses[k].ahead; };
+        qel::syn::PhaseLane lanes[EngineLanes::numPhases];
+        for (int k = 0; k < EngineLanes::numPhases; ++k)
+        {
+            const auto& [phase, increment] = phases[(size_t) k];
+            if (heardAhead (k))
+                *phase = advancedPhase (*phase, increment);
+            lanes[k] = { phase, increment, used[uses[k].engine] ? spans[k] : nullptr };
+        }
         static_assert (std::size (lanes) <= qel::syn::maxLanes);
         qel::syn::advanceLanes (lanes, (int) std::size (lanes), n);
+        for (int k = 0; k < EngineLanes::numPhases; ++k)
+            if (heardAhead (k))
+                *phases[(size_t) k].phase = spans[k][n - 1];
 
         // An unheard engine still reads as silence in a span that changes segment.
         for (int e = 0; e < EngineBlend::numEngines; ++e)
@@ -167,38 +186,17 @@ void TilvarVoice::renderEngineChunk (const EngineIncrements& increments, float t
 
         if (va)
         {
-            float a[chunkSize], b[chunkSize];
-            osc1.valuesAt (saws[0], a, n);
-            osc2.valuesAt (saws[1], b, n);
-            for (int j = 0; j < n; ++j)
-                engines[EngineBlend::va][j] = (a[j] + b[j]) * 0.5f;
+            osc1.valuesAt (spans[EngineLanes::saw1], saws[0], n);
+            osc2.valuesAt (spans[EngineLanes::saw2], saws[1], n);
+            EngineSpans::va (saws[0], saws[1], engines[EngineBlend::va], n);
         }
-
         if (fm)
-        {
-            endOn (fmPhase[0], carrier);
-            endOn (fmPhase[1], modulator);
-            sinesOf (modulator, n);
-            for (int j = 0; j < n; ++j)
-                arguments[j] = twoPi * carrier[j] + fmIndex * sines[j];
-            qel::syn::fastSines (arguments, 1.0, sines, n);
-            for (int j = 0; j < n; ++j)
-                engines[EngineBlend::fm][j] = (float) sines[j];
-        }
-
+            EngineSpans::fm (spans[EngineLanes::carrier], spans[EngineLanes::modulator], arguments, sines,
+                             engines[EngineBlend::fm], n);
         if (wt)
-            wtOsc.valuesAt (wavetable, engines[EngineBlend::wt], n);
-
+            wtOsc.valuesAt (spans[EngineLanes::wavetable], engines[EngineBlend::wt], n);
         if (add)
-        {
-            for (int k = 0; k < numPartials; ++k)
-                endOn (addPhase[k], partials + k * n);
-            sinesOf (partials, numPartials * n);
-            for (int j = 0; j < n; ++j)
-                engines[EngineBlend::add][j] = partialGains[0] * (float) sines[j] + partialGains[1] * (float) sines[n + j]
-                                             + partialGains[2] * (float) sines[2 * n + j]
-                                             + partialGains[3] * (float) sines[3 * n + j];
-        }
+            EngineSpans::additive (spans[EngineLanes::partial1], chunkSize, sines, engines[EngineBlend::add], n);
 
         const float* const engineSpans[EngineBlend::numEngines] { engines[0], engines[1], engines[2], engines[3] };
         EngineBlend::mixSpan (positions, range, engineSpans, out, n);
@@ -220,15 +218,36 @@ bool TilvarVoice::startSpan() noexcept
     return true;
 }
 
+void TilvarVoice::loadLanes (EngineLanes& engines, VoiceLanes& lanes, int lane) noexcept
+{
+    lanes.a1[lane] = filter.a1;
+    lanes.a2[lane] = filter.a2;
+    lanes.a3[lane] = filter.a3;
+    lanes.s1[lane] = filter.ic1eq;
+    lanes.s2[lane] = filter.ic2eq;
+    lanes.velocityGain[lane] = velocityGain;
+
+    const auto phases = enginePhases();
+    for (int k = 0; k < EngineLanes::numPhases; ++k)
+    {
+        engines.phase[k][lane] = *phases[(size_t) k].phase;
+        engines.increment[k][lane] = phases[(size_t) k].increment;
+    }
+    engines.tables[lane] = wtOsc.reader();
+}
+
 // The envelope does not depend on the filter, so it can run ahead of it. It
 // runs on a local copy, whose state the stores into the lanes cannot touch,
 // so it stays in registers.
-void TilvarVoice::renderSources (VoiceLanes& lanes, int lane, int n) noexcept
+void TilvarVoice::renderSources (EngineLanes& engines, VoiceLanes& lanes, int lane, int n) noexcept
 {
-    float engine[chunkSize];
-    renderEngineChunk (span.increments, span.tilvar, span.motionDepth, engine, n);
+    float positions[chunkSize];
+    const auto range = blendPositions (positions, n);
     for (int j = 0; j < n; ++j)
-        lanes.blended[j][lane] = engine[j];
+        engines.positions[j][lane] = positions[j];
+    engines.range[lane] = range;
+    std::fill (std::begin (engines.used[lane]), std::end (engines.used[lane]), false);
+    EngineBlend::markUsed (range, engines.used[lane]);
 
     auto envelopeState = adsr;
     const auto held = EnvelopeSpan::render (envelopeState, &lanes.envelope[0][lane], VoiceLanes::maxLanes, n);
@@ -237,20 +256,14 @@ void TilvarVoice::renderSources (VoiceLanes& lanes, int lane, int n) noexcept
     adsr = envelopeState;
 }
 
-void TilvarVoice::loadLane (VoiceLanes& lanes, int lane) const noexcept
-{
-    lanes.a1[lane] = filter.a1;
-    lanes.a2[lane] = filter.a2;
-    lanes.a3[lane] = filter.a3;
-    lanes.s1[lane] = filter.ic1eq;
-    lanes.s2[lane] = filter.ic2eq;
-    lanes.velocityGain[lane] = velocityGain;
-}
-
-void TilvarVoice::storeLane (const VoiceLanes& lanes, int lane) noexcept
+void TilvarVoice::storeLanes (const EngineLanes& engines, const VoiceLanes& lanes, int lane) noexcept
 {
     filter.ic1eq = lanes.s1[lane];
     filter.ic2eq = lanes.s2[lane];
+
+    const auto phases = enginePhases();
+    for (int k = 0; k < EngineLanes::numPhases; ++k)
+        *phases[(size_t) k].phase = engines.phase[k][lane];
 }
 
 void TilvarVoice::endSpan() noexcept
@@ -284,7 +297,7 @@ void TilvarVoice::renderSpanAlone (float* left, float* right, int numSamples) no
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
-        renderEngineChunk (span.increments, span.tilvar, span.motionDepth, blended, n);
+        renderEngineChunk (blended, n);
 
         for (int j = 0; j < n; ++j)
         {

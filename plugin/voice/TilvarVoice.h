@@ -4,12 +4,16 @@
 
 #include "kit/syn/PolyBlepOsc.h"
 #include "kit/syn/WavetableSet.h"
+#include "plugin/voice/EngineBlend.h"
+#include "plugin/voice/EngineLanes.h"
 #include "plugin/voice/SvfLowpass.h"
 #include "plugin/voice/VoiceLanes.h"
 #include "plugin/voice/VoiceParams.h"
 #include "plugin/voice/Voicing.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
 
 struct TilvarSound : public juce::SynthesiserSound
 {
@@ -38,13 +42,15 @@ public:
 
     // A span in steps, for rendering beside other voices in lanes as
     // renderNextBlock renders alone: startSpan says whether the note sounds
-    // (doing nothing if not), renderSources writes the span's blended engine
-    // and envelope samples into the voice's lane chunk by chunk, endSpan ends
-    // a note whose envelope has ended. The lane holds the filter for the span.
+    // (doing nothing if not); loadLanes puts the voice's filter and engines
+    // into its lanes; renderSources writes the blend positions of its next
+    // chunk and its envelope there, chunk by chunk, while the engine lanes
+    // advance its phases; storeLanes takes the filter's state and the phases
+    // back; endSpan ends a note whose envelope has ended.
     bool startSpan() noexcept;
-    void renderSources (VoiceLanes& lanes, int lane, int n) noexcept;
-    void loadLane (VoiceLanes& lanes, int lane) const noexcept;
-    void storeLane (const VoiceLanes& lanes, int lane) noexcept;
+    void loadLanes (EngineLanes& engines, VoiceLanes& lanes, int lane) noexcept;
+    void renderSources (EngineLanes& engines, VoiceLanes& lanes, int lane, int n) noexcept;
+    void storeLanes (const EngineLanes& engines, const VoiceLanes& lanes, int lane) noexcept;
     void endSpan() noexcept;
 
     // Renders and ends a started span without lanes, as a voice sounding
@@ -65,9 +71,21 @@ private:
     // Writes the oscillators' increments and returns the voice's own.
     EngineIncrements setIncrements (float rate) noexcept;
 
+    // Each engine phase with its increment, in the engine lanes' order.
+    struct EnginePhase
+    {
+        double* phase;
+        double increment;
+    };
+    std::array<EnginePhase, EngineLanes::numPhases> enginePhases() noexcept;
+
+    // n <= chunkSize blend positions from the LFO, which moves on by n
+    // samples; returns their range.
+    EngineBlend::Range blendPositions (float* positions, int n) noexcept;
+
     // n <= chunkSize blended engine samples; advances the LFO and every
     // engine by n samples.
-    void renderEngineChunk (const EngineIncrements& increments, float tilvar, float motionDepth, float* out, int n) noexcept;
+    void renderEngineChunk (float* out, int n) noexcept;
     juce::ADSR::Parameters envelopeParameters() const noexcept;
 
     // What startSpan read for the span's engines.

@@ -13,12 +13,14 @@ namespace
 {
 // Increments across the keyboard and the LFO's rates at 44.1 and 48 kHz, one
 // halfway between two grid points of the binades above it (the rounding tie
-// that makes the first step differ from the later ones), a stopped phase and
-// one past a whole cycle, as the top partial of the top note gets.
+// that makes the first step differ from the later ones), a stopped phase,
+// one past a whole cycle, as the top partial of the top note gets, and a
+// quarter, whose sums land on 1 exactly.
 const double increments[] {
     0.3 / 48000.0,          20.0 / 44100.0,  8.1757989156 / 48000.0, 130.8127826503 / 48000.0,
     4 * 261.6255653006 / 44100.0, 440.0 * 1.0033 / 48000.0, 4186.0090448 / 48000.0, 4 * 12543.853951416 / 44100.0,
     std::ldexp (2049.0, -19),     0.0,
+    0.25,
 };
 
 // Phases at and around the powers of two the runs stop at, and just short of
@@ -91,6 +93,50 @@ TEST (PhaseTest, LanesAdvanceAsIfSteppedOneByOne)
                 }
                 expected[k] = stepped[(size_t) n];
                 ASSERT_EQ (phase[k], expected[k]) << numLanes << " lanes, lane " << k << ", span " << span;
+            }
+        }
+    }
+}
+// Rows of every count, some stored and some only moved on, each lane with a
+// start and an increment of its own, over spans of uneven length.
+TEST (PhaseTest, RowsAdvanceAsIfSteppedOneByOne)
+{
+    constexpr auto lanes = (size_t) qel::syn::voiceLanes;
+    constexpr int spanLengths[] { 97, 300, 3, 1 };
+    constexpr int numSpans = 40;
+
+    for (int numRows = 1; numRows <= qel::syn::maxLanes; ++numRows)
+    {
+        const auto rowCount = (size_t) numRows;
+        std::vector<double> phase (rowCount * lanes), increment (rowCount * lanes), expected;
+        for (size_t i = 0; i < phase.size(); ++i)
+        {
+            phase[i] = startPhases[i % std::size (startPhases)];
+            increment[i] = increments[(i + rowCount) % std::size (increments)];
+        }
+        expected = phase;
+
+        std::vector<std::vector<double>> out (rowCount, std::vector<double> (300 * lanes));
+        std::vector<qel::syn::PhaseRow> rows (rowCount);
+        for (size_t k = 0; k < rowCount; ++k)
+            rows[k] = { &phase[k * lanes], &increment[k * lanes], k % 3 == 1 ? nullptr : out[k].data() };
+
+        for (int span = 0; span < numSpans; ++span)
+        {
+            const int n = spanLengths[(size_t) span % std::size (spanLengths)];
+            qel::syn::advanceRows (rows.data(), numRows, n);
+            for (size_t i = 0; i < phase.size(); ++i)
+            {
+                const auto k = i / lanes, lane = i % lanes;
+                const auto stepped = steppedOneByOne (expected[i], increment[i], n);
+                if (rows[k].out != nullptr)
+                {
+                    for (int j = 0; j < n; ++j)
+                        ASSERT_EQ (out[k][(size_t) j * lanes + lane], stepped[(size_t) j])
+                            << numRows << " rows, row " << k << ", lane " << lane << ", span " << span << ", step " << j;
+                }
+                expected[i] = stepped[(size_t) n];
+                ASSERT_EQ (phase[i], expected[i]) << numRows << " rows, row " << k << ", lane " << lane << ", span " << span;
             }
         }
     }

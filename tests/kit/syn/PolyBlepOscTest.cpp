@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 using qel::syn::PolyBlepOsc;
@@ -135,40 +137,91 @@ TEST (PolyBlepOsc, FreshOscillatorPlaysTheSaw)
     EXPECT_FLOAT_EQ (osc.next(), -0.5f);
 }
 
-TEST (PolyBlepOsc, SawSpansGiveTheBranchySawsSamples)
+namespace
 {
-    // Both detuned saws from the lowest to the highest note at 44.1 and
-    // 48 kHz, and a stopped phase.
+// Both detuned saws from the lowest to the highest note at 44.1 and 48 kHz,
+// and a stopped phase.
+std::vector<double> sawIncrements()
+{
     std::vector<double> increments { 0.0 };
     for (int note : { 0, 21, 48, 69, 96, 127 })
         for (double detune : { 0.9967, 1.0033 })
             for (double rate : { 44100.0, 48000.0 })
                 increments.push_back (detune * 440.0 * std::exp2 ((note - 69) / 12.0) / rate);
+    return increments;
+}
 
-    for (double dt : increments)
+// Phases on and a few ulps either side of both corrections' edges and the
+// wrap, and a sweep through the cycle.
+std::vector<double> sawPhases (double dt)
+{
+    std::vector<double> phases;
+    for (double edge : { 0.0, dt, 1.0 - dt, 1.0, 0.5 * dt, 1.0 - 0.5 * dt })
+    {
+        double below = edge, above = edge;
+        for (int ulps = 0; ulps < 3; ++ulps)
+        {
+            below = std::nextafter (below, 0.0);
+            above = std::nextafter (above, 1.0);
+            for (double t : { below, edge, above })
+                if (t >= 0.0 && t < 1.0)
+                    phases.push_back (t);
+        }
+    }
+    for (int i = 0; i < 1000; ++i)
+        phases.push_back (i / 1000.0);
+    return phases;
+}
+} // namespace
+
+TEST (PolyBlepOsc, SawSpansGiveTheBranchySawsSamples)
+{
+    for (double dt : sawIncrements())
     {
         const auto osc = makeOsc (PolyBlepOsc::Saw, 0.5f, dt, 0.0);
-        // Phases on and a few ulps either side of both corrections' edges and
-        // the wrap, and a sweep through the cycle.
-        std::vector<double> phases;
-        for (double edge : { 0.0, dt, 1.0 - dt, 1.0, 0.5 * dt, 1.0 - 0.5 * dt })
-        {
-            double below = edge, above = edge;
-            for (int ulps = 0; ulps < 3; ++ulps)
-            {
-                below = std::nextafter (below, 0.0);
-                above = std::nextafter (above, 1.0);
-                for (double t : { below, edge, above })
-                    if (t >= 0.0 && t < 1.0)
-                        phases.push_back (t);
-            }
-        }
-        for (int i = 0; i < 1000; ++i)
-            phases.push_back (i / 1000.0);
-
+        const auto phases = sawPhases (dt);
         std::vector<float> out (phases.size());
         qel::syn::sawsAt (phases.data(), dt, out.data(), (int) phases.size());
         for (size_t i = 0; i < phases.size(); ++i)
             ASSERT_EQ (out[i], osc.valueAt (phases[i], dt)) << "increment " << dt << ", phase " << phases[i];
     }
+}
+
+// Voices side by side, each lane with an increment of its own: rows of slow
+// saws, corrected only near a wrap, and rows with fast ones among them.
+TEST (PolyBlepOsc, SawSpansInRowsGiveEachLanesSamples)
+{
+    constexpr auto lanes = (size_t) qel::syn::voiceLanes;
+    const auto all = sawIncrements();
+    std::vector<double> slow;
+    std::copy_if (all.begin(), all.end(), std::back_inserter (slow), [] (double dt) { return dt < 0.03; });
+    const auto osc = makeOsc (PolyBlepOsc::Saw, 0.5f, 0.0, 0.0);
+
+    const std::vector<double>* pools[] { &slow, &all };
+    for (const auto* increments : pools)
+        for (size_t first = 0; first < increments->size(); ++first)
+        {
+            double dt[lanes];
+            std::vector<double> lanePhases[lanes];
+            size_t rows = 0;
+            for (size_t l = 0; l < lanes; ++l)
+            {
+                dt[l] = (*increments)[(first + 3 * l) % increments->size()];
+                lanePhases[l] = sawPhases (dt[l]);
+                rows = std::max (rows, lanePhases[l].size());
+            }
+
+            // Each lane's list starts at a row of its own, so that a row holds
+            // one lane's edges beside the others' sweeps.
+            std::vector<double> phases (rows * lanes);
+            for (size_t r = 0; r < rows; ++r)
+                for (size_t l = 0; l < lanes; ++l)
+                    phases[r * lanes + l] = lanePhases[l][(r + 131 * l) % lanePhases[l].size()];
+
+            std::vector<float> out (phases.size());
+            qel::syn::sawRowsAt (phases.data(), dt, out.data(), (int) phases.size());
+            for (size_t i = 0; i < phases.size(); ++i)
+                ASSERT_EQ (out[i], osc.valueAt (phases[i], dt[i % lanes]))
+                    << "lane " << i % lanes << ", increment " << dt[i % lanes] << ", phase " << phases[i];
+        }
 }

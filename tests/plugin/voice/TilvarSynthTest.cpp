@@ -86,12 +86,18 @@ struct LaneCase
     const char* what;
     int numVoices, numNotes, numChannels;
     float reso, decay, sustain, release;
+    // The blend and its LFO; notes rise from firstNote by noteStep.
+    float tilvar = 0.2f, motion = 0.3f, rate = 0.3f;
+    int firstNote = 45, noteStep = 5;
 };
 
 TEST (TilvarSynthTest, LanesAddUpToTheVoicesOneByOne)
 {
     // Sustain 0 with short times ends notes while later ones still sound; a
-    // release of 2 ms ends them within a block of their note-off.
+    // release of 2 ms ends them within a block of their note-off. A fast,
+    // deep LFO moves each voice across the engines on its own, so at any
+    // moment the lanes hear different engines, and the high notes take the
+    // saws' and partials' largest increments.
     const LaneCase cases[] {
         { "one voice", 8, 1, 2, 0.15f, 0.4f, 0.8f, 0.5f },
         { "three voices at low resonance", 8, 3, 2, 0.0f, 0.4f, 0.8f, 0.5f },
@@ -99,6 +105,10 @@ TEST (TilvarSynthTest, LanesAddUpToTheVoicesOneByOne)
         { "eight short notes ending mid-span", 8, 8, 2, 0.6f, 0.01f, 0.0f, 0.002f },
         { "eleven notes stealing from eight voices", 8, 11, 2, 0.3f, 0.05f, 0.5f, 0.002f },
         { "twelve voices, two sets of lanes, mono", 12, 12, 1, 0.8f, 0.02f, 0.3f, 0.01f },
+        { "eight voices swept across every engine", 8, 8, 2, 0.3f, 0.4f, 0.8f, 0.5f, 0.5f, 1.0f, 8.0f },
+        { "high notes on the wavetable and the partials", 8, 8, 2, 0.3f, 0.4f, 0.8f, 0.5f, 0.8f, 0.6f, 3.0f, 92, 4 },
+        { "resting exactly on the additive engine", 8, 5, 2, 0.3f, 0.4f, 0.8f, 0.5f, 1.0f, 0.0f },
+        { "resting exactly on the VA engine", 8, 5, 2, 0.3f, 0.4f, 0.8f, 0.5f, 0.0f, 0.0f },
     };
     constexpr int blockSize = 256;
     constexpr int numBlocks = 40;
@@ -111,6 +121,9 @@ TEST (TilvarSynthTest, LanesAddUpToTheVoicesOneByOne)
         qeltest::setValue (processor, Params::ID::decay, c.decay);
         qeltest::setValue (processor, Params::ID::sustain, c.sustain);
         qeltest::setValue (processor, Params::ID::release, c.release);
+        qeltest::setValue (processor, Params::ID::tilvar, c.tilvar);
+        qeltest::setValue (processor, Params::ID::motion, c.motion);
+        qeltest::setValue (processor, Params::ID::rate, c.rate);
         TilvarSynth lanes;
         VoiceByVoiceSynth oneByOne;
         fill (lanes, processor.voiceParams, c.numVoices);
@@ -120,7 +133,7 @@ TEST (TilvarSynthTest, LanesAddUpToTheVoicesOneByOne)
         std::vector<std::pair<int, juce::MidiMessage>> events;
         for (int i = 0; i < c.numNotes; ++i)
         {
-            const auto note = 45 + 5 * i;
+            const auto note = c.firstNote + c.noteStep * i;
             const auto start = 37 + 211 * i;
             events.emplace_back (start, juce::MidiMessage::noteOn (1, note, 0.3f + 0.06f * (float) i));
             events.emplace_back (start + 2900 + 97 * i, juce::MidiMessage::noteOff (1, note));
