@@ -6,8 +6,11 @@
 #include "kit/syn/VectorPath.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace qel::syn
 {
@@ -22,6 +25,64 @@ constexpr int maxSpan = 128;
 // Above this increment nearly every row holds a phase near the wrap.
 constexpr double correctedThroughoutFrom = 1.0 / 16.0;
 
+// A row in one AVX-512 register, two AVX2 ones or four SSE2 ones.
+using Row = double __attribute__ ((vector_size (row * sizeof (double))));
+using FloatRow = float __attribute__ ((vector_size (row * sizeof (float))));
+
+template <typename To, typename From>
+[[gnu::always_inline]] inline void copyRow (To& to, const From& from) noexcept
+{
+    static_assert (sizeof to == sizeof from);
+    std::memcpy (&to, &from, sizeof to);
+}
+
+// Whether any lane's phase lies within its increment of the wrap, where the
+// saw needs its correction: phase < dt or phase > 1 - dt. Each build tests
+// the whole row at once and reduces it to one flag.
+using NearTheWrap = bool (*) (const Row& phase, const Row& dt, const Row& lastUncorrected) noexcept;
+
+bool plainNearTheWrap (const Row& phase, const Row& dt, const Row& lastUncorrected) noexcept
+{
+    bool near = false;
+    for (int l = 0; l < row; ++l)
+        near |= (phase[l] < dt[l]) | (phase[l] > lastUncorrected[l]);
+    return near;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+QEL_AVX2_FMA_BUILD inline bool wideNearTheWrap (const Row& phase, const Row& dt, const Row& lastUncorrected) noexcept
+{
+    __m256d t[2], low[2], high[2];
+    copyRow (t, phase);
+    copyRow (low, dt);
+    copyRow (high, lastUncorrected);
+    __m256d near = _mm256_setzero_pd();
+    for (int h = 0; h < 2; ++h)
+        near = _mm256_or_pd (near, _mm256_or_pd (_mm256_cmp_pd (t[h], low[h], _CMP_LT_OQ),
+                                                 _mm256_cmp_pd (t[h], high[h], _CMP_GT_OQ)));
+    return _mm256_movemask_pd (near) != 0;
+}
+
+QEL_AVX512_BUILD inline bool widestNearTheWrap (const Row& phase, const Row& dt, const Row& lastUncorrected) noexcept
+{
+    __m512d t, low, high;
+    copyRow (t, phase);
+    copyRow (low, dt);
+    copyRow (high, lastUncorrected);
+    return (_mm512_cmp_pd_mask (t, low, _CMP_LT_OQ) | _mm512_cmp_pd_mask (t, high, _CMP_GT_OQ)) != 0;
+}
+#else
+bool wideNearTheWrap (const Row& phase, const Row& dt, const Row& lastUncorrected) noexcept
+{
+    return plainNearTheWrap (phase, dt, lastUncorrected);
+}
+
+bool widestNearTheWrap (const Row& phase, const Row& dt, const Row& lastUncorrected) noexcept
+{
+    return plainNearTheWrap (phase, dt, lastUncorrected);
+}
+#endif
+
 using SawRow = void (*) (const double* phases, const double* dt, float* out, int n) noexcept;
 
 [[gnu::always_inline]] inline void sawRow (const double* phases, const double* dt, float* out, int n) noexcept
@@ -33,20 +94,17 @@ using SawRow = void (*) (const double* phases, const double* dt, float* out, int
 // Only phases within dt of the wrap need the correction, whose division is
 // the costliest step of the saw: the plain ramp is what sawAt gives every
 // other phase (it subtracts a zero correction). So the ramp goes everywhere
-// first, and the rows that hold a phase near the wrap are then rendered
-// again by sawAt, branch free, out of line so that the compiler cannot fold
-// them into the ramp's loop and divide for every phase. n is a whole number
-// of rows, at most maxSpan.
+// first, noting the rows that hold a phase near the wrap without a branch,
+// and those rows are then rendered again by sawAt, branch free, out of line
+// so that the compiler cannot fold them into the ramp's loop and divide for
+// every phase. n is a whole number of rows, at most maxSpan.
+template <NearTheWrap nearTheWrap>
 [[gnu::always_inline]] inline void sawRows (const double* phases, const double* dt, float* out, int n,
                                             SawRow correctedRow) noexcept
 {
-    double lastUncorrected[row];
     bool throughout = false;
     for (int l = 0; l < row; ++l)
-    {
-        lastUncorrected[l] = 1.0 - dt[l];
         throughout |= dt[l] >= correctedThroughoutFrom;
-    }
 
     if (throughout)
     {
@@ -55,24 +113,23 @@ using SawRow = void (*) (const double* phases, const double* dt, float* out, int
         return;
     }
 
-    // One flag byte a phase, so a row's flags read as one word.
-    static_assert (row == sizeof (std::uint64_t));
-    alignas (8) unsigned char nearTheWrap[maxSpan];
-    for (int start = 0; start < n; start += row)
-        for (int l = 0; l < row; ++l)
-        {
-            const double t = phases[start + l];
-            out[start + l] = (float) (2.0 * t - 1.0);
-            nearTheWrap[start + l] = (t < dt[l]) | (t > lastUncorrected[l]);
-        }
-
+    Row dtRow;
+    std::memcpy (&dtRow, dt, sizeof dtRow);
+    const Row lastUncorrected = 1.0 - dtRow;
+    int nearRows[maxSpan / row];
+    int numNear = 0;
     for (int start = 0; start < n; start += row)
     {
-        std::uint64_t flags;
-        std::memcpy (&flags, nearTheWrap + start, sizeof flags);
-        if (flags != 0)
-            correctedRow (phases + start, dt, out + start, row);
+        Row t;
+        std::memcpy (&t, phases + start, sizeof t);
+        const auto ramp = __builtin_convertvector (2.0 * t - 1.0, FloatRow);
+        std::memcpy (out + start, &ramp, sizeof ramp);
+        nearRows[numNear] = start;
+        numNear += nearTheWrap (t, dtRow, lastUncorrected) ? 1 : 0;
     }
+
+    for (int i = 0; i < numNear; ++i)
+        correctedRow (phases + nearRows[i], dt, out + nearRows[i], row);
 }
 
 [[gnu::noinline]] void plainRow (const double* phases, const double* dt, float* out, int n) noexcept
@@ -82,7 +139,7 @@ using SawRow = void (*) (const double* phases, const double* dt, float* out, int
 
 void plainRows (const double* phases, const double* dt, float* out, int n) noexcept
 {
-    sawRows (phases, dt, out, n, plainRow);
+    sawRows<plainNearTheWrap> (phases, dt, out, n, plainRow);
 }
 
 [[gnu::noinline]] QEL_AVX2_FMA_BUILD void wideRow (const double* phases, const double* dt, float* out, int n) noexcept
@@ -92,7 +149,7 @@ void plainRows (const double* phases, const double* dt, float* out, int n) noexc
 
 QEL_AVX2_FMA_BUILD void wideRows (const double* phases, const double* dt, float* out, int n) noexcept
 {
-    sawRows (phases, dt, out, n, wideRow);
+    sawRows<wideNearTheWrap> (phases, dt, out, n, wideRow);
 }
 
 [[gnu::noinline]] QEL_AVX512_BUILD void widestRow (const double* phases, const double* dt, float* out, int n) noexcept
@@ -102,10 +159,10 @@ QEL_AVX2_FMA_BUILD void wideRows (const double* phases, const double* dt, float*
 
 QEL_AVX512_BUILD void widestRows (const double* phases, const double* dt, float* out, int n) noexcept
 {
-    sawRows (phases, dt, out, n, widestRow);
+    sawRows<widestNearTheWrap> (phases, dt, out, n, widestRow);
 }
 
-// Whole rows in spans the flags fit, then a last, shorter row.
+// Whole rows in spans whose row list fits, then a last, shorter row.
 void sawSpans (const double* phases, const double* dt, float* out, int n) noexcept
 {
     const auto rows = forVectorPath (plainRows, wideRows, widestRows);
