@@ -142,11 +142,21 @@ void TilvarProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto numGainChannels = juce::jmin (numOut, buffer.getNumChannels());
     auto* const* channels = buffer.getArrayOfWritePointers();
-    for (int i = 0; i < numSamples; ++i)
+    if (gainSmoothed.isSmoothing())
     {
-        const auto gain = gainSmoothed.getNextValue();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto gain = gainSmoothed.getNextValue();
+            for (int c = 0; c < numGainChannels; ++c)
+                channels[c][i] *= gain;
+        }
+    }
+    else
+    {
+        // A settled ramp gives its target for every sample: the same products,
+        // a channel at a time.
         for (int c = 0; c < numGainChannels; ++c)
-            channels[c][i] *= gain;
+            juce::FloatVectorOperations::multiply (channels[c], gainSmoothed.getTargetValue(), numSamples);
     }
 
     const auto peak = buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f;
