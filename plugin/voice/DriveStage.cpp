@@ -4,6 +4,7 @@
 #include "kit/ExactlyEqual.h"
 #include "kit/syn/VectorPath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -109,21 +110,43 @@ inline bool nearlyEqualInputs (double previous, double u) noexcept
     }
 }
 
-void plainQuotients (const double* inputs, double* integrals, double* quotients, int n) noexcept
+// A span's shaping but for its nearly equal neighbours, one body for the
+// builds below, inlined into each so that its loops vectorise for that
+// build's instruction set: each input from its sample, pre-gain and the
+// bias; every quotient; each sample shaped from its quotient; and a flag for
+// each sample whose inputs are nearly equal, which the caller shapes again
+// from their midpoint.
+[[gnu::always_inline]] inline void shapeSpanLoop (float* samples, const DriveStage::SpanGains& gains, double bias,
+                                                   double tanhBias, DriveStage::SpanWork& work, int n) noexcept
 {
-    quotientsLoop (inputs, integrals, quotients, n);
+    for (int i = 0; i < n; ++i)
+        work.inputs[i + 1] = (double) samples[i] * (double) gains.preGain[i] + bias;
+    quotientsLoop (work.inputs, work.integrals, work.quotients, n);
+    for (int i = 0; i < n; ++i)
+    {
+        samples[i] = (float) (work.quotients[i] - tanhBias) * gains.normalise[i];
+        work.nearlyEqual[i] = nearlyEqualInputs (work.inputs[i], work.inputs[i + 1]);
+    }
+}
+
+void plainShapeSpan (float* samples, const DriveStage::SpanGains& gains, double bias, double tanhBias,
+                     DriveStage::SpanWork& work, int n) noexcept
+{
+    shapeSpanLoop (samples, gains, bias, tanhBias, work, n);
 }
 
 // The build flags never fuse multiply-adds, so these builds give the plain
 // build's results, only faster.
-QEL_AVX2_FMA_BUILD void wideQuotients (const double* inputs, double* integrals, double* quotients, int n) noexcept
+QEL_AVX2_FMA_BUILD void wideShapeSpan (float* samples, const DriveStage::SpanGains& gains, double bias,
+                                       double tanhBias, DriveStage::SpanWork& work, int n) noexcept
 {
-    quotientsLoop (inputs, integrals, quotients, n);
+    shapeSpanLoop (samples, gains, bias, tanhBias, work, n);
 }
 
-QEL_AVX512_BUILD void widestQuotients (const double* inputs, double* integrals, double* quotients, int n) noexcept
+QEL_AVX512_BUILD void widestShapeSpan (float* samples, const DriveStage::SpanGains& gains, double bias,
+                                       double tanhBias, DriveStage::SpanWork& work, int n) noexcept
 {
-    quotientsLoop (inputs, integrals, quotients, n);
+    shapeSpanLoop (samples, gains, bias, tanhBias, work, n);
 }
 } // namespace
 
@@ -152,19 +175,32 @@ void DriveStage::skipSilence (juce::SmoothedValue<float>& preGain, int numSample
         preGain.getNextValue();
 }
 
-void DriveStage::fillGains (juce::SmoothedValue<float>& preGain, Gains& gains, int n) noexcept
+void DriveStage::fillGains (juce::SmoothedValue<float>& preGain, SpanGains& gains, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    // 1 / tanh(g) only changes while the pre-gain ramps.
+    const auto normaliseFor = [this] (float g)
     {
-        const auto g = preGain.getNextValue();
-        // 1 / tanh(g) only changes while the pre-gain ramps.
         if (! qel::exactlyEqual (g, lastPreGain))
         {
             lastPreGain = g;
             lastNormalise = (float) (1.0 / std::tanh ((double) g));
         }
+        return lastNormalise;
+    };
+
+    if (! preGain.isSmoothing())
+    {
+        const auto g = preGain.getTargetValue();
+        std::fill_n (gains.preGain, n, g);
+        std::fill_n (gains.normalise, n, normaliseFor (g));
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = preGain.getNextValue();
         gains.preGain[i] = g;
-        gains.normalise[i] = lastNormalise;
+        gains.normalise[i] = normaliseFor (g);
     }
 }
 
@@ -188,29 +224,36 @@ double DriveStage::shape (double u, double integral, int slot, double tanhBias) 
 }
 
 // One channel with a slot of its own, a whole span at once: the history
-// leads the span's inputs, so the vectorised kernel finds every quotient, and
-// only the nearly equal inputs take their midpoint's tanh after.
-void DriveStage::shapeChannel (float* samples, const Gains& gains, int n, int slot, double tanhBias) noexcept
+// leads the span's inputs, so the vectorised kernel shapes every sample from
+// its quotient, and only the nearly equal inputs take their midpoint's tanh
+// after, found eight flags to a word.
+void DriveStage::shapeChannel (float* samples, const SpanGains& gains, int n, int slot, double tanhBias) noexcept
 {
-    double inputs[span + 1], integrals[span + 1], quotients[span];
-    inputs[0] = adaaPrevInput[slot];
-    integrals[0] = adaaPrevIntegral[slot];
-    for (int i = 0; i < n; ++i)
-        inputs[i + 1] = (double) samples[i] * (double) gains.preGain[i] + bias;
-    qel::syn::forVectorPath (plainQuotients, wideQuotients, widestQuotients) (inputs, integrals, quotients, n);
+    SpanWork work;
+    work.inputs[0] = adaaPrevInput[slot];
+    work.integrals[0] = adaaPrevIntegral[slot];
+    qel::syn::forVectorPath (plainShapeSpan, wideShapeSpan, widestShapeSpan) (samples, gains, bias, tanhBias, work, n);
 
-    for (int i = 0; i < n; ++i)
+    constexpr int flagsPerWord = (int) sizeof (std::uint64_t);
+    std::fill (work.nearlyEqual + n, work.nearlyEqual + (n + flagsPerWord - 1) / flagsPerWord * flagsPerWord, 0);
+    for (int start = 0; start < n; start += flagsPerWord)
     {
-        const auto shaped = nearlyEqualInputs (inputs[i], inputs[i + 1]) ? midpointShape (inputs[i], inputs[i + 1], tanhBias)
-                                                                         : quotients[i];
-        samples[i] = (float) (shaped - tanhBias) * gains.normalise[i];
+        std::uint64_t flags;
+        std::memcpy (&flags, work.nearlyEqual + start, sizeof flags);
+        if (flags == 0)
+            continue;
+        for (int i = start; i < std::min (start + flagsPerWord, n); ++i)
+            if (work.nearlyEqual[i] != 0)
+                samples[i] = (float) (midpointShape (work.inputs[i], work.inputs[i + 1], tanhBias) - tanhBias)
+                           * gains.normalise[i];
     }
-    adaaPrevInput[slot] = inputs[n];
-    adaaPrevIntegral[slot] = integrals[n];
+
+    adaaPrevInput[slot] = work.inputs[n];
+    adaaPrevIntegral[slot] = work.integrals[n];
 }
 
 // More than two channels share the second slot frame by frame, in channel order.
-void DriveStage::shapeFrames (float* const* channels, int numChannels, const Gains& gains, int start, int n,
+void DriveStage::shapeFrames (float* const* channels, int numChannels, const SpanGains& gains, int start, int n,
                               double tanhBias) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -228,7 +271,7 @@ void DriveStage::process (juce::AudioBuffer<float>& buffer, juce::SmoothedValue<
     const auto numSamples = buffer.getNumSamples();
     const auto tanhBias = std::tanh (bias);
     auto* const* channels = buffer.getArrayOfWritePointers();
-    Gains gains;
+    SpanGains gains;
 
     for (int start = 0; start < numSamples; start += span)
     {

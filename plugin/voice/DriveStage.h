@@ -39,19 +39,31 @@ struct DriveStage
     // would leave a residue of one ulp instead of exactly 0.
     double bias = voicedBias;
 
-private:
     static constexpr int span = 256;
 
     // Per-frame pre-gains and normalisations for up to one span.
-    struct Gains
+    struct SpanGains
     {
         float preGain[span];
         float normalise[span];
     };
 
-    void fillGains (juce::SmoothedValue<float>& preGain, Gains& gains, int n) noexcept;
-    void shapeChannel (float* samples, const Gains& gains, int n, int slot, double tanhBias) noexcept;
-    void shapeFrames (float* const* channels, int numChannels, const Gains& gains, int start, int n, double tanhBias) noexcept;
+    // A channel's span in doubles: the history and its inputs, their
+    // log(cosh), the difference quotients, and which neighbours are nearly
+    // equal (whole words of flags).
+    struct SpanWork
+    {
+        double inputs[span + 1];
+        double integrals[span + 1];
+        double quotients[span];
+        unsigned char nearlyEqual[span];
+    };
+
+private:
+    void fillGains (juce::SmoothedValue<float>& preGain, SpanGains& gains, int n) noexcept;
+    void shapeChannel (float* samples, const SpanGains& gains, int n, int slot, double tanhBias) noexcept;
+    void shapeFrames (float* const* channels, int numChannels, const SpanGains& gains, int start, int n,
+                      double tanhBias) noexcept;
     double shape (double u, double integral, int slot, double tanhBias) noexcept;
     double midpointShape (double previous, double u, double tanhBias) const noexcept;
 
