@@ -357,9 +357,9 @@ using Row = double __attribute__ ((vector_size (voiceLanes * sizeof (double))));
 
 // The rows held in registers for the whole call, which needs their number
 // known when compiling; a row without out stores to scratch, which costs
-// less than a branch.
-template <std::size_t count>
-[[gnu::always_inline]] inline void stepRows (const PhaseRow* rows, int n) noexcept
+// less than a branch. advance takes each row a step.
+template <std::size_t count, typename Advance>
+[[gnu::always_inline]] inline void stepRows (const PhaseRow* rows, int n, Advance advance) noexcept
 {
     alignas (64) double scratch[spanLength * voiceLanes];
     Row phase[count], increment[count];
@@ -379,7 +379,7 @@ template <std::size_t count>
             for (std::size_t k = 0; k < count; ++k)
             {
                 storeRow (target[k] + j * voiceLanes, phase[k]);
-                advanceRow (phase[k], increment[k]);
+                advance (phase[k], increment[k]);
             }
     }
 
@@ -390,20 +390,62 @@ template <std::size_t count>
 template <std::size_t count>
 void plainRows (const PhaseRow* rows, int n) noexcept
 {
-    stepRows<count> (rows, n);
+    stepRows<count> (rows, n, advanceRow);
 }
 
 template <std::size_t count>
 QEL_AVX2_FMA_BUILD void wideRows (const PhaseRow* rows, int n) noexcept
 {
-    stepRows<count> (rows, n);
+    stepRows<count> (rows, n, advanceRow);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Whether every lane's phase lies in [0, 1) and its increment in [0, 1):
+// then every sum lies in [0, 2), and stays so step after step.
+QEL_AVX512_BUILD inline bool withinOneCycle (const PhaseRow* rows, std::size_t count) noexcept
+{
+    const __m512d zero = _mm512_setzero_pd(), one = _mm512_set1_pd (1.0);
+    __mmask8 inside = 0xff;
+    for (std::size_t k = 0; k < count; ++k)
+        for (const double* values : { static_cast<const double*> (rows[k].phase), rows[k].increment })
+        {
+            const __m512d v = _mm512_loadu_pd (values);
+            inside &= _mm512_cmp_pd_mask (v, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask (v, one, _CMP_LT_OQ);
+        }
+    return inside == 0xff;
+}
+
+// advanceRow for sums in [0, 2), in one instruction less: a sum less its
+// whole part, rounded towards zero, is the sum itself below 1 and the sum
+// less 1 from 1 on, both exact, and an exact 1 leaves +0 as the
+// subtraction does.
+QEL_AVX512_BUILD inline void advanceRowWithinOneCycle (Row& phase, const Row& increment) noexcept
+{
+    constexpr int lessWholePartTowardsZero = 0x0b; // no fraction bits kept, truncating, no precision flag
+    const Row advanced = phase + increment;
+    __m512d sum;
+    std::memcpy (&sum, &advanced, sizeof sum);
+    const __m512d reduced = _mm512_reduce_pd (sum, lessWholePartTowardsZero);
+    Row result;
+    std::memcpy (&result, &reduced, sizeof result);
+    phase = result;
 }
 
 template <std::size_t count>
 QEL_AVX512_BUILD void widestRows (const PhaseRow* rows, int n) noexcept
 {
-    stepRows<count> (rows, n);
+    if (withinOneCycle (rows, count))
+        stepRows<count> (rows, n, advanceRowWithinOneCycle);
+    else
+        stepRows<count> (rows, n, advanceRow);
 }
+#else
+template <std::size_t count>
+void widestRows (const PhaseRow* rows, int n) noexcept
+{
+    stepRows<count> (rows, n, advanceRow);
+}
+#endif
 
 using RowStepper = void (*) (const PhaseRow*, int) noexcept;
 

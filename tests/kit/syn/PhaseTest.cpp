@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 using qel::syn::advancedPhase;
@@ -97,48 +101,67 @@ TEST (PhaseTest, LanesAdvanceAsIfSteppedOneByOne)
         }
     }
 }
+// The same double to the bit: a phase of -0 would read the same in a
+// comparison but not in a sine.
+std::uint64_t bitsOf (double value)
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
+}
+
 // Rows of every count, some stored and some only moved on, each lane with a
-// start and an increment of its own, over spans of uneven length.
+// start and an increment of its own, over spans of uneven length: with every
+// increment below a whole cycle, and with some at or past one.
 TEST (PhaseTest, RowsAdvanceAsIfSteppedOneByOne)
 {
     constexpr auto lanes = (size_t) qel::syn::voiceLanes;
     constexpr int spanLengths[] { 97, 300, 3, 1 };
     constexpr int numSpans = 40;
 
-    for (int numRows = 1; numRows <= qel::syn::maxLanes; ++numRows)
-    {
-        const auto rowCount = (size_t) numRows;
-        std::vector<double> phase (rowCount * lanes), increment (rowCount * lanes), expected;
-        for (size_t i = 0; i < phase.size(); ++i)
-        {
-            phase[i] = startPhases[i % std::size (startPhases)];
-            increment[i] = increments[(i + rowCount) % std::size (increments)];
-        }
-        expected = phase;
+    std::vector<double> belowOne;
+    std::copy_if (std::begin (increments), std::end (increments), std::back_inserter (belowOne),
+                  [] (double increment) { return increment < 1.0; });
+    const std::vector<double> all (std::begin (increments), std::end (increments));
+    const std::vector<double>* pools[] { &belowOne, &all };
 
-        std::vector<std::vector<double>> out (rowCount, std::vector<double> (300 * lanes));
-        std::vector<qel::syn::PhaseRow> rows (rowCount);
-        for (size_t k = 0; k < rowCount; ++k)
-            rows[k] = { &phase[k * lanes], &increment[k * lanes], k % 3 == 1 ? nullptr : out[k].data() };
-
-        for (int span = 0; span < numSpans; ++span)
+    for (const auto* pool : pools)
+        for (int numRows = 1; numRows <= qel::syn::maxLanes; ++numRows)
         {
-            const int n = spanLengths[(size_t) span % std::size (spanLengths)];
-            qel::syn::advanceRows (rows.data(), numRows, n);
+            const auto rowCount = (size_t) numRows;
+            std::vector<double> phase (rowCount * lanes), increment (rowCount * lanes), expected;
             for (size_t i = 0; i < phase.size(); ++i)
             {
-                const auto k = i / lanes, lane = i % lanes;
-                const auto stepped = steppedOneByOne (expected[i], increment[i], n);
-                if (rows[k].out != nullptr)
+                phase[i] = startPhases[i % std::size (startPhases)];
+                increment[i] = (*pool)[(i + rowCount) % pool->size()];
+            }
+            expected = phase;
+
+            std::vector<std::vector<double>> out (rowCount, std::vector<double> (300 * lanes));
+            std::vector<qel::syn::PhaseRow> rows (rowCount);
+            for (size_t k = 0; k < rowCount; ++k)
+                rows[k] = { &phase[k * lanes], &increment[k * lanes], k % 3 == 1 ? nullptr : out[k].data() };
+
+            for (int span = 0; span < numSpans; ++span)
+            {
+                const int n = spanLengths[(size_t) span % std::size (spanLengths)];
+                qel::syn::advanceRows (rows.data(), numRows, n);
+                for (size_t i = 0; i < phase.size(); ++i)
                 {
-                    for (int j = 0; j < n; ++j)
-                        ASSERT_EQ (out[k][(size_t) j * lanes + lane], stepped[(size_t) j])
-                            << numRows << " rows, row " << k << ", lane " << lane << ", span " << span << ", step " << j;
+                    const auto k = i / lanes, lane = i % lanes;
+                    const auto stepped = steppedOneByOne (expected[i], increment[i], n);
+                    if (rows[k].out != nullptr)
+                    {
+                        for (int j = 0; j < n; ++j)
+                            ASSERT_EQ (bitsOf (out[k][(size_t) j * lanes + lane]), bitsOf (stepped[(size_t) j]))
+                                << numRows << " rows, row " << k << ", lane " << lane << ", span " << span
+                                << ", step " << j;
+                    }
+                    expected[i] = stepped[(size_t) n];
+                    ASSERT_EQ (bitsOf (phase[i]), bitsOf (expected[i]))
+                        << numRows << " rows, row " << k << ", lane " << lane << ", span " << span;
                 }
-                expected[i] = stepped[(size_t) n];
-                ASSERT_EQ (phase[i], expected[i]) << numRows << " rows, row " << k << ", lane " << lane << ", span " << span;
             }
         }
-    }
 }
 } // namespace
