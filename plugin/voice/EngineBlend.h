@@ -16,9 +16,21 @@ enum Engine
     numEngines
 };
 
+// The blend position of m into p, over a float or over a vector of floats
+// by the same operations.
+template <typename Value>
+[[gnu::always_inline]] inline void positionOf (const Value& m, Value& p) noexcept
+{
+    const Value zero {}, one = zero + 1.0f;
+    const Value atMostOne = m > 1.0f ? one : m;
+    p = m < 0.0f ? zero : atMostOne * 3.0f;
+}
+
 inline float position (float m) noexcept
 {
-    return m < 0.0f ? 0.0f : std::min (m, 1.0f) * 3.0f;
+    float p;
+    positionOf (m, p);
+    return p;
 }
 
 // The pair of neighbouring engines a position crossfades, and how far along.
@@ -46,25 +58,33 @@ struct Range
     float lowest, highest;
 };
 
-// The smallest and largest of n > 0 positions, eight running bounds at a
-// time in one vector: a bound taken as p < bound ? p : bound is what the
-// vector unit's min and max instructions compute, so it uses them.
-inline Range rangeOf (const float* positions, int n) noexcept
+// The positions an LFO's n > 0 sines swing "tilvar" to, by up to
+// motionDepth, and their range: eight at a time in one vector, whose
+// running bounds are taken while the positions are still in registers. A
+// bound taken as p < bound ? p : bound is what the vector unit's min and max
+// instructions compute, so it uses them.
+inline Range lfoPositions (const double* sines, float motionDepth, float tilvar, float* positions, int n) noexcept
 {
-    using Bounds = float __attribute__ ((vector_size (8 * sizeof (float))));
-    constexpr int width = (int) (sizeof (Bounds) / sizeof (float));
+    constexpr int width = 8;
+    using Floats = float __attribute__ ((vector_size (width * sizeof (float))));
+    using Doubles = double __attribute__ ((vector_size (width * sizeof (double))));
 
-    Bounds low = Bounds {} + positions[0], high = low;
+    Range range { position ((float) sines[0] * motionDepth + tilvar), 0.0f };
+    range.highest = range.lowest;
+    Floats low = Floats {} + range.lowest, high = low;
     int j = 0;
     for (; j + width <= n; j += width)
     {
-        Bounds p;
-        std::memcpy (&p, positions + j, sizeof p);
+        Doubles s;
+        std::memcpy (&s, sines + j, sizeof s);
+        const Floats m = __builtin_convertvector (s, Floats) * motionDepth + tilvar;
+        Floats p;
+        positionOf (m, p);
+        std::memcpy (positions + j, &p, sizeof p);
         low = p < low ? p : low;
         high = p > high ? p : high;
     }
 
-    Range range { positions[0], positions[0] };
     for (int k = 0; k < width; ++k)
     {
         range.lowest = std::min (range.lowest, low[k]);
@@ -72,6 +92,7 @@ inline Range rangeOf (const float* positions, int n) noexcept
     }
     for (; j < n; ++j)
     {
+        positions[j] = position ((float) sines[j] * motionDepth + tilvar);
         range.lowest = std::min (range.lowest, positions[j]);
         range.highest = std::max (range.highest, positions[j]);
     }

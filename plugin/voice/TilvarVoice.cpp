@@ -127,9 +127,7 @@ EngineBlend::Range TilvarVoice::blendPositions (float* positions, int n) noexcep
         qel::syn::phasesFrom (lfoPhase, increment, lfo, n);
         lfoPhase = lfo[n - 1];
         qel::syn::fastSines (lfo, twoPi, sines, n);
-        for (int j = 0; j < n; ++j)
-            positions[j] = EngineBlend::position ((float) sines[j] * span.motionDepth + span.tilvar);
-        range = EngineBlend::rangeOf (positions, n);
+        range = EngineBlend::lfoPositions (sines, span.motionDepth, span.tilvar, positions, n);
     });
     return range;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -30,21 +31,27 @@ TEST (EngineBlendTest, PositionsCrossfadeNeighbouringEngines)
 }
 
 // Spans shorter than, as long as and longer than a vector of bounds, with
-// their extremes first, last, in the leftover tail and in every lane.
-TEST (EngineBlendTest, RangeOfASpanHoldsItsExtremes)
+// their extremes first, last, in the leftover tail and in every lane, and
+// sines that swing past both ends of the axis.
+TEST (EngineBlendTest, LfoPositionsFollowTheSinesAndHoldTheirExtremes)
 {
+    constexpr float depth = 0.9f, tilvar = 0.35f;
     for (int n : { 1, 7, 8, 9, 17, 256 })
         for (int lowAt = 0; lowAt < n; lowAt += 3)
         {
             const int highAt = n - 1 - lowAt / 2;
-            std::vector<float> positions ((size_t) n);
+            std::vector<double> sines ((size_t) n);
             for (int j = 0; j < n; ++j)
-                positions[(size_t) j] = 1.0f + 0.001f * (float) ((j * 7) % 13);
-            positions[(size_t) lowAt] = 0.25f;
+                sines[(size_t) j] = 0.3 * std::sin (0.7 * j) - 0.05;
+            sines[(size_t) lowAt] = -0.2;
             if (highAt != lowAt)
-                positions[(size_t) highAt] = 2.75f;
+                sines[(size_t) highAt] = 0.6;
 
-            const auto range = EngineBlend::rangeOf (positions.data(), n);
+            std::vector<float> positions ((size_t) n);
+            const auto range = EngineBlend::lfoPositions (sines.data(), depth, tilvar, positions.data(), n);
+            for (int j = 0; j < n; ++j)
+                ASSERT_EQ (positions[(size_t) j], EngineBlend::position ((float) sines[(size_t) j] * depth + tilvar))
+                    << n << " positions, position " << j;
             const auto [low, high] = std::minmax_element (positions.begin(), positions.end());
             EXPECT_EQ (range.lowest, *low) << n << " positions, lowest at " << lowAt;
             EXPECT_EQ (range.highest, *high) << n << " positions, highest at " << highAt;
