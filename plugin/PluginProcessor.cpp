@@ -2,6 +2,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "kit/syn/WavetableSet.h"
+#include "plugin/OutputVolume.h"
 #include "plugin/Params.h"
 #include "plugin/editor/PluginEditor.h"
 #include "plugin/Presets.h"
@@ -142,7 +143,7 @@ void TilvarProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto numGainChannels = juce::jmin (numOut, buffer.getNumChannels());
     auto* const* channels = buffer.getArrayOfWritePointers();
-    if (gainSmoothed.isSmoothing())
+    if (gainSmoothed.isSmoothing() || numGainChannels < 1)
     {
         for (int i = 0; i < numSamples; ++i)
         {
@@ -150,16 +151,17 @@ void TilvarProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             for (int c = 0; c < numGainChannels; ++c)
                 channels[c][i] *= gain;
         }
-    }
-    else
-    {
-        // A settled ramp gives its target for every sample: the same products,
-        // a channel at a time.
-        for (int c = 0; c < numGainChannels; ++c)
-            juce::FloatVectorOperations::multiply (channels[c], gainSmoothed.getTargetValue(), numSamples);
+        const auto peak = buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f;
+        levels.outputPeak.store (peak, std::memory_order_relaxed);
+        return;
     }
 
-    const auto peak = buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f;
+    // A settled ramp gives its target for every sample: the same products, a
+    // channel at a time, the first one's peak taken on the way.
+    const auto gain = gainSmoothed.getTargetValue();
+    const auto peak = OutputVolume::applyAndPeak (channels[0], gain, numSamples);
+    for (int c = 1; c < numGainChannels; ++c)
+        juce::FloatVectorOperations::multiply (channels[c], gain, numSamples);
     levels.outputPeak.store (peak, std::memory_order_relaxed);
 }
 
