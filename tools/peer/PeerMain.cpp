@@ -2,7 +2,8 @@
 // synthesisers. Every instrument plays the same held eight-note chord at the
 // same rate and block size in this one host process; each one's CPU time
 // inside its process calls is printed per second of audio and per
-// voice-sample, the least of several runs. A benchmark, run by hand.
+// voice-sample, and per voice-sample above the same instrument's silence,
+// the least of several runs. A benchmark, run by hand.
 #include "tools/common/CommandLine.h"
 #include "tools/render/Render.h"
 
@@ -36,29 +37,35 @@ constexpr Peer peers[] {
     { "ZynAddSubFX (LV2)", "http://zynaddsubfx.sourceforge.net", "zynaddsubfx-lv2" },
 };
 
-// The least CPU time of numRuns runs: what the instrument needs when nothing
-// else on the machine gets in its way.
-double leastCpuSeconds (qel::host::PluginSession& session)
+// The least CPU time of numRuns runs playing `notes`: what the instrument
+// needs when nothing else on the machine gets in its way.
+double leastCpuSeconds (qel::host::PluginSession& session, const std::vector<int>& notes)
 {
-    const auto chord = qel::render::heldChord (chordNotes, seconds);
+    const auto performance = qel::render::heldChord (notes, seconds);
     auto least = 0.0;
     for (int run = 0; run < numRuns; ++run)
     {
         session.prepare (sampleRate, blockSize);
-        const auto rendered = qel::render::play (session, chord, sampleRate, blockSize, numChannels);
+        const auto rendered = qel::render::play (session, performance, sampleRate, blockSize, numChannels);
         least = run == 0 ? rendered.cpuSeconds : std::min (least, rendered.cpuSeconds);
         session.release();
     }
     return least;
 }
 
+// The chord's cost per second and per voice-sample, and what each voice adds
+// to the same instrument playing silence: the host's and the wrapper's share
+// of a block counted once, not eight times.
 void measure (qel::host::PluginSession& session, const juce::String& name)
 {
-    const auto cpuSeconds = leastCpuSeconds (session);
+    // Silence first: the chord's notes are never released.
+    const auto silenceSeconds = leastCpuSeconds (session, {});
+    const auto chordSeconds = leastCpuSeconds (session, chordNotes);
     const auto voiceSamples = seconds * sampleRate * (double) chordNotes.size();
-    std::cout << name.paddedRight (' ', 26) << juce::String (cpuSeconds * 1000.0 / seconds, 2).paddedLeft (' ', 8)
-              << " ms CPU per audio second" << juce::String (cpuSeconds * 1e9 / voiceSamples, 1).paddedLeft (' ', 8)
-              << " ns per voice-sample" << std::endl;
+    const auto nanoseconds = [&] (double cpuSeconds) { return juce::String (cpuSeconds * 1e9 / voiceSamples, 1).paddedLeft (' ', 8); };
+    std::cout << name.paddedRight (' ', 26) << juce::String (chordSeconds * 1000.0 / seconds, 2).paddedLeft (' ', 8)
+              << " ms CPU per audio second" << nanoseconds (chordSeconds) << " ns per voice-sample"
+              << nanoseconds (chordSeconds - silenceSeconds) << " ns per voice-sample above silence" << std::endl;
 }
 
 bool measureBundle (const juce::File& bundle, const juce::String& name)
@@ -91,7 +98,8 @@ int main (int argc, char** argv)
     {
         std::cout << usageLine << "\n"
                   << "Measures this build's bundle (or the --plugin one), another build's bundle given as\n"
-                     "the baseline, and every installed peer, each playing the same held 8-note chord.\n";
+                     "the baseline, and every installed peer, each playing the same held 8-note chord and\n"
+                     "silence.\n";
         return qel::tools::succeeded;
     }
 
