@@ -96,20 +96,19 @@ TilvarVoice::EngineIncrements TilvarVoice::setIncrements (float rate) noexcept
     return increments;
 }
 
+// Placed by the lanes' names for the rows, so that their order is said once.
 std::array<TilvarVoice::EnginePhase, EngineLanes::numPhases> TilvarVoice::enginePhases() noexcept
 {
     const auto& increments = span.increments;
-    return { {
-        { &osc1.phase, osc1.increment },
-        { &osc2.phase, osc2.increment },
-        { &fmPhase[0], increments.fmCarrier },
-        { &fmPhase[1], increments.fmModulator },
-        { &wtOsc.phase, wtOsc.increment },
-        { &addPhase[0], increments.partials[0] },
-        { &addPhase[1], increments.partials[1] },
-        { &addPhase[2], increments.partials[2] },
-        { &addPhase[3], increments.partials[3] },
-    } };
+    std::array<EnginePhase, EngineLanes::numPhases> phases {};
+    phases[EngineLanes::saw1] = { &osc1.phase, osc1.increment };
+    phases[EngineLanes::saw2] = { &osc2.phase, osc2.increment };
+    phases[EngineLanes::carrier] = { &fmPhase[0], increments.fmCarrier };
+    phases[EngineLanes::modulator] = { &fmPhase[1], increments.fmModulator };
+    phases[EngineLanes::wavetable] = { &wtOsc.phase, wtOsc.increment };
+    for (int k = 0; k < numPartials; ++k)
+        phases[(size_t) (EngineLanes::partial1 + k)] = { &addPhase[k], increments.partials[k] };
+    return phases;
 }
 
 // The LFO's phases come in closed form, then their sines in one vectorised
