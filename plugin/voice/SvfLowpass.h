@@ -54,6 +54,30 @@ struct SvfLowpass
         return low;
     }
 
+    // The same step with each coefficient and the low-pass sum doubled, so
+    // that the two doublings of the state update fold into the products: the
+    // recursion loses an addition from its longest chain. It returns twice
+    // the low-pass output. Doubling a float is exact, and so is rounding a
+    // doubled product or sum, as long as nothing falls near the bottom of
+    // float's range, where the grid stops scaling with the value: then the
+    // states and outputs are the very floats step() gives. processSpan() runs
+    // it only where that holds.
+    template <typename Value>
+    [[gnu::always_inline]] static Value stepDoubled (const Value& x, Value& s1, Value& s2, const Value& twiceA1,
+                                                     const Value& twiceA2, const Value& twiceA3) noexcept
+    {
+        const Value d = x - s2;
+        const Value twiceBand = twiceA1 * s1 + twiceA2 * d;
+        const Value twiceLow = twiceA3 * d + (twiceA2 * s1 + (s2 + s2));
+        s1 = twiceBand - s1;
+        s2 = twiceLow - s2;
+        return twiceLow;
+    }
+
+    // n low-pass outputs of x into y (not x itself), bit for bit those of n
+    // calls to process().
+    void processSpan (const float* x, float* y, int n) noexcept;
+
     double sampleRate = 44100.0;
     float g = 0.0f, k = 1.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
     float ic1eq = 0.0f, ic2eq = 0.0f;

@@ -284,30 +284,27 @@ void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
     renderSpanAlone (left, right, numSamples);
 }
 
-// The filter's state stays in locals for the whole span: its recursion is the
-// longest chain of the voice, and the envelope and the output writes run
-// alongside it.
+// Stage after stage over each chunk: the low-pass recursion, the voice's
+// longest chain, then the envelope and the output in loops of their own.
 void TilvarVoice::renderSpanAlone (float* left, float* right, int numSamples) noexcept
 {
-    float blended[chunkSize];
-    auto s1 = filter.ic1eq, s2 = filter.ic2eq;
+    float blended[chunkSize], out[chunkSize], envelope[chunkSize];
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
         renderEngineChunk (blended, n);
+        filter.processSpan (blended, out, n);
 
+        const auto held = EnvelopeSpan::render (adsr, envelope, 1, n);
+        std::fill (envelope + held.from, envelope + n, held.level);
         for (int j = 0; j < n; ++j)
-        {
-            const auto e = adsr.getNextSample();
-            const auto out = VoiceLanes::voiceSample (blended[j], e, velocityGain, filter.a1, filter.a2, filter.a3, s1, s2);
-            if (left != nullptr)
-                left[start + j] += out;
-            if (right != nullptr)
-                right[start + j] += out;
-        }
+            out[j] = VoiceLanes::voiceOutput (out[j], envelope[j], velocityGain);
+
+        for (auto* channel : { left, right })
+            if (channel != nullptr)
+                for (int j = 0; j < n; ++j)
+                    channel[start + j] += out[j];
     }
-    filter.ic1eq = s1;
-    filter.ic2eq = s2;
 
     endSpan();
 }

@@ -23,7 +23,15 @@ struct VoiceLanes
                                                      const Value& a3, Value& s1, Value& s2) noexcept
     {
         const Value y = SvfLowpass::step (blended, s1, s2, a1, a2, a3);
-        return ((y * envelope) * velocityGain) * Voicing::voiceLevel;
+        return voiceOutput (y, envelope, velocityGain);
+    }
+
+    // A voice's output sample from its low-pass output and its envelope.
+    template <typename Value>
+    [[gnu::always_inline]] static Value voiceOutput (const Value& lowpassed, const Value& envelope,
+                                                     const Value& velocityGain) noexcept
+    {
+        return ((lowpassed * envelope) * velocityGain) * Voicing::voiceLevel;
     }
 
     // Leaves a lane no voice fills silent, whatever its inputs hold.

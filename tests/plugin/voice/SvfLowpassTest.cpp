@@ -1,11 +1,14 @@
 // The voice's low-pass: coefficients, unity gain at DC and the resonant peak.
 #include "plugin/voice/SvfLowpass.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -64,5 +67,54 @@ TEST (SvfLowpassTest, PassesDcAndPeaksAtQTimesTheInputAtCutoff)
         }
         EXPECT_NEAR (peak, q, q * 0.02f) << "reso " << reso;
     }
+}
+// Spans give the very floats of sample-by-sample processing: from a note's
+// cleared state, with loud resonance, at the lowest cutoff, and through a
+// decay into silence whose states pass far below the smallest normal float,
+// with denormals kept and flushed to zero.
+TEST (SvfLowpassTest, SpansGiveTheFloatsOfSampleBySample)
+{
+    struct Case
+    {
+        const char* name;
+        float cutoff, reso;
+        int soundingSamples;
+        bool flushDenormals;
+    };
+    const Case cases[] {
+        { "resonant", 2000.0f, 0.9f, 24000, false },
+        { "lowest cutoff", 20.0f, 1.0f, 24000, false },
+        { "decay into silence", 1000.0f, 0.0f, 2000, false },
+        { "decay into silence, denormals flushed", 1000.0f, 0.0f, 2000, true },
+    };
+    constexpr int numSamples = 24000;
+
+    for (const auto& c : cases)
+        for (const int spanLength : { 1, 63, 64, 65, 256 })
+        {
+            std::optional<juce::ScopedNoDenormals> flush;
+            if (c.flushDenormals)
+                flush.emplace();
+
+            std::vector<float> input ((size_t) numSamples, 0.0f), expected (input.size()), actual (input.size());
+            for (int i = 0; i < c.soundingSamples; ++i)
+                input[(size_t) i] = 0.8f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / sampleRate);
+
+            SvfLowpass bySample, bySpan;
+            for (auto* filter : { &bySample, &bySpan })
+            {
+                filter->sampleRate = sampleRate;
+                filter->setCoefficients (c.cutoff, c.reso);
+            }
+            for (size_t i = 0; i < input.size(); ++i)
+                expected[i] = bySample.process (input[i]);
+            for (int start = 0; start < numSamples; start += spanLength)
+                bySpan.processSpan (input.data() + start, actual.data() + start, std::min (spanLength, numSamples - start));
+
+            EXPECT_EQ (std::memcmp (expected.data(), actual.data(), expected.size() * sizeof (float)), 0)
+                << c.name << ", spans of " << spanLength;
+            EXPECT_EQ (std::memcmp (&bySample.ic1eq, &bySpan.ic1eq, sizeof (float)), 0) << c.name;
+            EXPECT_EQ (std::memcmp (&bySample.ic2eq, &bySpan.ic2eq, sizeof (float)), 0) << c.name;
+        }
 }
 } // namespace

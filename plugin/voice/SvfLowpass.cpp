@@ -1,0 +1,87 @@
+#include "plugin/voice/SvfLowpass.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Where stepDoubled() gives step()'s floats. A sum of floats is a multiple
+// of the smaller one's last place, and at least half the larger one unless
+// they nearly cancel; so with every state at least smallestState and every
+// coefficient at least smallestCoefficient, whatever the input, each nonzero
+// product and sum in the step is at least 2^-117: far above 2^-126, where
+// float's grid stops scaling with the value. A voice's filter goes below
+// only at a note's first sample, from its cleared state, or after its input
+// has been silent for a long while.
+constexpr float smallestState = 0x1p-40f;
+constexpr float smallestCoefficient = 0x1p-30f;
+
+// Each span runs in blocks of this many samples, whose states are checked
+// after the block: so the check stays out of the recursion's loop.
+constexpr int blockSize = 64;
+
+bool hasTinyState (const float* states, int n) noexcept
+{
+    // An int, not a bool, so that the loop vectorises.
+    auto tiny = 0;
+    for (int j = 0; j < n; ++j)
+        tiny |= std::abs (states[j]) < smallestState;
+    return tiny != 0;
+}
+
+bool coefficientsFit (const SvfLowpass& filter) noexcept
+{
+    return std::min ({ filter.a1, filter.a2, filter.a3 }) >= smallestCoefficient;
+}
+
+// The doubled recursion over one block, every state after the first into
+// states1 and states2. Not vectorised: packing the two states' updates into
+// one vector puts shuffles into the recursion's chain.
+[[gnu::optimize ("no-tree-slp-vectorize")]] void runDoubled (const SvfLowpass& filter, const float* x, float* y,
+                                                              float* states1, float* states2, int n) noexcept
+{
+    const auto twiceA1 = filter.a1 + filter.a1, twiceA2 = filter.a2 + filter.a2, twiceA3 = filter.a3 + filter.a3;
+    auto s1 = filter.ic1eq, s2 = filter.ic2eq;
+    for (int j = 0; j < n; ++j)
+    {
+        y[j] = 0.5f * SvfLowpass::stepDoubled (x[j], s1, s2, twiceA1, twiceA2, twiceA3);
+        states1[j] = s1;
+        states2[j] = s2;
+    }
+}
+
+// One block the doubled way, kept only if every state stayed in range.
+bool processDoubled (SvfLowpass& filter, const float* x, float* y, int n) noexcept
+{
+    float s1[blockSize + 1], s2[blockSize + 1];
+    s1[0] = filter.ic1eq;
+    s2[0] = filter.ic2eq;
+    runDoubled (filter, x, y, s1 + 1, s2 + 1, n);
+    if (hasTinyState (s1, n + 1) || hasTinyState (s2, n + 1))
+        return false;
+
+    filter.ic1eq = s1[n];
+    filter.ic2eq = s2[n];
+    return true;
+}
+
+void processPlain (SvfLowpass& filter, const float* x, float* y, int n) noexcept
+{
+    auto s1 = filter.ic1eq, s2 = filter.ic2eq;
+    for (int j = 0; j < n; ++j)
+        y[j] = SvfLowpass::step (x[j], s1, s2, filter.a1, filter.a2, filter.a3);
+    filter.ic1eq = s1;
+    filter.ic2eq = s2;
+}
+} // namespace
+
+void SvfLowpass::processSpan (const float* x, float* y, int n) noexcept
+{
+    const auto doubled = coefficientsFit (*this);
+    for (int start = 0; start < n; start += blockSize)
+    {
+        const auto m = std::min (blockSize, n - start);
+        if (! (doubled && processDoubled (*this, x + start, y + start, m)))
+            processPlain (*this, x + start, y + start, m);
+    }
+}
