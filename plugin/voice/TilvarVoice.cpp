@@ -22,6 +22,30 @@ inline float load (const std::atomic<float>* value) noexcept
 {
     return value->load (std::memory_order_relaxed);
 }
+
+// A lone voice's output samples added into the channels, either of which may
+// be null: sample j of the chunk from `start` on, its envelope given by j.
+struct Output
+{
+    float* left;
+    float* right;
+    const float* lowpassed;
+    int start;
+    float velocityGain;
+
+    template <typename Envelope>
+    void add (int from, int to, Envelope envelope) const noexcept
+    {
+        for (int j = from; j < to; ++j)
+        {
+            const auto out = VoiceLanes::voiceOutput (lowpassed[j], envelope (j), velocityGain);
+            if (left != nullptr)
+                left[start + j] += out;
+            if (right != nullptr)
+                right[start + j] += out;
+        }
+    }
+};
 } // namespace
 
 TilvarVoice::TilvarVoice (VoiceParams& voiceParams) : params (&voiceParams) {}
@@ -285,25 +309,20 @@ void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
 }
 
 // Stage after stage over each chunk: the low-pass recursion, the voice's
-// longest chain, then the envelope and the output in loops of their own.
+// longest chain, in a loop of its own, then the envelope and the output.
 void TilvarVoice::renderSpanAlone (float* left, float* right, int numSamples) noexcept
 {
-    float blended[chunkSize], out[chunkSize], envelope[chunkSize];
+    float blended[chunkSize], lowpassed[chunkSize], envelope[chunkSize];
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
         renderEngineChunk (blended, n);
-        filter.processSpan (blended, out, n);
+        filter.processSpan (blended, lowpassed, n);
 
         const auto held = EnvelopeSpan::render (adsr, envelope, 1, n);
-        std::fill (envelope + held.from, envelope + n, held.level);
-        for (int j = 0; j < n; ++j)
-            out[j] = VoiceLanes::voiceOutput (out[j], envelope[j], velocityGain);
-
-        for (auto* channel : { left, right })
-            if (channel != nullptr)
-                for (int j = 0; j < n; ++j)
-                    channel[start + j] += out[j];
+        const Output output { left, right, lowpassed, start, velocityGain };
+        output.add (0, held.from, [&] (int j) { return envelope[j]; });
+        output.add (held.from, n, [&] (int) { return held.level; });
     }
 
     endSpan();
