@@ -1,3 +1,5 @@
+// The low-pass over a span, the doubled way wherever that gives the same
+// floats.
 #include "plugin/voice/SvfLowpass.h"
 
 #include <algorithm>
@@ -5,14 +7,15 @@
 
 namespace
 {
-// Where stepDoubled() gives step()'s floats. A sum of floats is a multiple
-// of the smaller one's last place, and at least half the larger one unless
-// they nearly cancel; so with every state at least smallestState and every
-// coefficient at least smallestCoefficient, whatever the input, each nonzero
-// product and sum in the step is at least 2^-117: far above 2^-126, where
-// float's grid stops scaling with the value. A voice's filter goes below
-// only at a note's first sample, from its cleared state, or after its input
-// has been silent for a long while.
+// Where stepDoubled() gives step()'s floats. A nonzero sum of two floats is
+// at least 2^-25 times the larger: either it is at least half of it, or both
+// are at least that half and so multiples of its last place. So with every
+// state at least smallestState and every coefficient at least
+// smallestCoefficient, whatever the input, each nonzero product and sum in
+// the step is at least 2^-120: above 2^-126, where float's grid stops scaling
+// with the value. A voice's filter goes below only at a note's first sample,
+// from its cleared state, or after its input has been silent for a long
+// while.
 constexpr float smallestState = 0x1p-40f;
 constexpr float smallestCoefficient = 0x1p-30f;
 

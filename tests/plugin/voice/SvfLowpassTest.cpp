@@ -1,4 +1,5 @@
-// The voice's low-pass: coefficients, unity gain at DC and the resonant peak.
+// The voice's low-pass: coefficients, unity gain at DC, the resonant peak, and
+// spans that give the very floats of sample-by-sample processing.
 #include "plugin/voice/SvfLowpass.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -68,6 +69,7 @@ TEST (SvfLowpassTest, PassesDcAndPeaksAtQTimesTheInputAtCutoff)
         EXPECT_NEAR (peak, q, q * 0.02f) << "reso " << reso;
     }
 }
+
 // Spans give the very floats of sample-by-sample processing: from a note's
 // cleared state, with loud resonance, at the lowest cutoff, and through a
 // decay into silence whose states pass far below the smallest normal float,
