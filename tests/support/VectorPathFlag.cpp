@@ -3,6 +3,7 @@
 
 #include "kit/syn/VectorPathForTests.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -27,7 +28,7 @@ constexpr NamedPath namedPaths[] {
 constexpr std::string_view flag = "--vector-path=";
 } // namespace
 
-std::optional<int> useVectorPathFlag (int argc, char** argv)
+std::optional<int> useVectorPathFlag (int& argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
     {
@@ -41,7 +42,11 @@ std::optional<int> useVectorPathFlag (int argc, char** argv)
             if (named.name != name)
                 continue;
             if (qel::syn::forceVectorPath (named.path))
+            {
+                std::copy (argv + i + 1, argv + argc, argv + i);
+                --argc;
                 return std::nullopt;
+            }
 
             // GoogleTest's own skip marker, which CTest counts as a skip.
             std::printf ("[  SKIPPED ] this processor lacks %s, so the %s path cannot run here\n", named.needs,

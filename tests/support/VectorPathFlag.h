@@ -7,8 +7,9 @@
 
 namespace qeltest
 {
-// Takes the path the flag names, if any. Returns an exit code when the tests
-// must not run: 0 after a skip line where this processor lacks the path, 2
-// after an error for a name that is no path.
-std::optional<int> useVectorPathFlag (int argc, char** argv);
+// Takes the path the flag names, if any, and drops the flag from the
+// arguments. Returns an exit code when the program must not run: 0 after a
+// skip line where this processor lacks the path, 2 after an error for a name
+// that is no path.
+std::optional<int> useVectorPathFlag (int& argc, char** argv);
 } // namespace qeltest
