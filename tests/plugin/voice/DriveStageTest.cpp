@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -149,11 +151,14 @@ TEST (DriveStageTest, EveryVectorPathShapesTheSameFloats)
 
 // A mono channel is shaped a span at a time, the first channel of a wider
 // buffer frame by frame, through the same history slot: both must give the
-// same floats, across swings, held values and steps too small to divide by.
+// same floats, across swings, held values and steps too small to divide by,
+// in blocks shorter than a vector, shorter than the kernel's batches, of
+// whole batches and of batches and a part.
 TEST (DriveStageTest, ShapingASpanMatchesShapingFrameByFrame)
 {
-    auto signal = filled (1, 1200, 0.0f);
-    for (int i = 0; i < 1200; ++i)
+    constexpr int length = 1200;
+    auto signal = filled (1, length, 0.0f);
+    for (int i = 0; i < length; ++i)
     {
         const auto swing = 1.3f * (float) std::sin (i * 0.031);
         const auto held = 0.25f;
@@ -161,20 +166,30 @@ TEST (DriveStageTest, ShapingASpanMatchesShapingFrameByFrame)
         signal.setSample (0, i, i < 400 ? swing : (i < 700 ? held : (i < 900 ? creeping : swing)));
     }
 
-    DriveStage spanDrive, frameDrive;
-    spanDrive.settle();
-    frameDrive.settle();
-    auto spanGain = rampingGain (500), frameGain = rampingGain (500);
-    auto mono = signal;
-    auto wide = filled (3, 1200, 0.0f);
-    wide.copyFrom (0, 0, signal, 0, 0, 1200);
-    spanDrive.process (mono, spanGain);
-    frameDrive.process (wide, frameGain);
+    for (const int blockSize : { 3, 29, 64, 100, length })
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (blockSize));
+        DriveStage spanDrive, frameDrive;
+        spanDrive.settle();
+        frameDrive.settle();
+        auto spanGain = rampingGain (500), frameGain = rampingGain (500);
+        auto mono = signal;
+        auto wide = filled (3, length, 0.0f);
+        wide.copyFrom (0, 0, signal, 0, 0, length);
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const auto n = std::min (blockSize, length - start);
+            juce::AudioBuffer<float> monoBlock (mono.getArrayOfWritePointers(), 1, start, n);
+            juce::AudioBuffer<float> wideBlock (wide.getArrayOfWritePointers(), 3, start, n);
+            spanDrive.process (monoBlock, spanGain);
+            frameDrive.process (wideBlock, frameGain);
+        }
 
-    for (int i = 0; i < 1200; ++i)
-        ASSERT_EQ (mono.getSample (0, i), wide.getSample (0, i)) << "sample " << i;
-    EXPECT_EQ (spanDrive.adaaPrevInput[0], frameDrive.adaaPrevInput[0]);
-    EXPECT_EQ (spanDrive.adaaPrevIntegral[0], frameDrive.adaaPrevIntegral[0]);
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (mono.getSample (0, i), wide.getSample (0, i)) << "sample " << i;
+        EXPECT_EQ (spanDrive.adaaPrevInput[0], frameDrive.adaaPrevInput[0]);
+        EXPECT_EQ (spanDrive.adaaPrevIntegral[0], frameDrive.adaaPrevIntegral[0]);
+    }
 }
 
 TEST (DriveStageTest, SkippingSettledSilenceMatchesShapingIt)
