@@ -132,7 +132,7 @@ template <std::size_t N>
 
 // The antiderivative's difference quotient of every sample of a span, from
 // inputs[0] (the history) to inputs[n]: first each input's log(cosh) into
-// integrals[1..n], in batches of up to Batch, then each quotient, which needs
+// integrals[1..n], Batch values at a time, then each quotient, which needs
 // only its own sample and the one before, into quotients[0..n-1]. Where the
 // inputs are nearly equal the quotient is left for the caller, and the
 // divisor is 1 so that nothing divides by zero. One body for the builds

@@ -1,6 +1,7 @@
-// --vector-path=plain, avx2-fma or avx512: a test binary runs the
-// vectorised kernels on that path instead of the widest this processor has,
-// so CTest can run the same tests once on each path.
+// --vector-path=plain, avx2-fma or avx512: a test or benchmark binary runs
+// the vectorised kernels on that path instead of the widest this processor
+// has, so CTest can run the same tests once on each path and each path's
+// speed can be measured on one machine.
 #pragma once
 
 #include <optional>
