@@ -243,18 +243,19 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
     constexpr std::size_t numLanes = groups * vectorWidth;
     const auto numUsed = (std::size_t) count;
     double scratch[spanLength];
-    alignas (32) double start[numLanes] {}, step[numLanes] {};
-    for (std::size_t k = 0; k < numUsed; ++k)
-    {
-        start[k] = *lanes[k].phase;
-        step[k] = lanes[k].increment;
-    }
 
+    // Built in registers: copied in through an array, each vector's load
+    // would wait for its four scalar stores to reach the cache, as stores
+    // cannot forward to a wider load.
+    const auto phaseOf = [&] (std::size_t k) { return k < numUsed ? *lanes[k].phase : 0.0; };
+    const auto incrementOf = [&] (std::size_t k) { return k < numUsed ? lanes[k].increment : 0.0; };
     __m256d phase[groups], increment[groups];
     for (std::size_t g = 0; g < groups; ++g)
     {
-        phase[g] = _mm256_load_pd (start + g * vectorWidth);
-        increment[g] = _mm256_load_pd (step + g * vectorWidth);
+        const auto k = g * vectorWidth;
+        phase[g] = _mm256_setr_pd (phaseOf (k), phaseOf (k + 1), phaseOf (k + 2), phaseOf (k + 3));
+        increment[g] =
+            _mm256_setr_pd (incrementOf (k), incrementOf (k + 1), incrementOf (k + 2), incrementOf (k + 3));
     }
 
     for (int first = 0; first < n; first += spanLength)
@@ -299,10 +300,11 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
             }
     }
 
+    alignas (32) double end[numLanes];
     for (std::size_t g = 0; g < groups; ++g)
-        _mm256_store_pd (start + g * vectorWidth, phase[g]);
+        _mm256_store_pd (end + g * vectorWidth, phase[g]);
     for (std::size_t k = 0; k < numUsed; ++k)
-        *lanes[k].phase = start[k];
+        *lanes[k].phase = end[k];
 }
 
 QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
