@@ -16,8 +16,16 @@ struct SvfLowpass
     static constexpr float resonanceQRange = 24.0f;
     static constexpr float minimumQ = 0.5f;
 
+    // Voices set these every block, and hosts mostly leave both parameters
+    // alone for many blocks: tan() is the costliest call a voice makes per
+    // block, so the coefficients are kept until cutoff, reso or the rate
+    // change.
     void setCoefficients (float cutoff, float reso) noexcept
     {
+        if (cutoff == setFor.cutoff && reso == setFor.reso && sampleRate == setFor.sampleRate)
+            return;
+
+        setFor = { cutoff, reso, sampleRate };
         const auto limit = (float) (nyquistMargin * sampleRate);
         const auto fc = cutoff < minimumCutoff ? minimumCutoff : std::min (limit, cutoff);
         g = (float) std::tan ((double) fc * pi / sampleRate);
@@ -81,4 +89,13 @@ struct SvfLowpass
     double sampleRate = 44100.0;
     float g = 0.0f, k = 1.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
     float ic1eq = 0.0f, ic2eq = 0.0f;
+
+private:
+    // What the coefficients were last computed from; NaN matches nothing.
+    struct Settings
+    {
+        float cutoff = NAN, reso = NAN;
+        double sampleRate = NAN;
+    };
+    Settings setFor;
 };
