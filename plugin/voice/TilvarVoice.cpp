@@ -34,7 +34,7 @@ struct Output
     float velocityGain;
 
     template <typename Envelope>
-    void add (int from, int to, Envelope envelope) const noexcept
+    [[gnu::always_inline]] void add (int from, int to, Envelope envelope) const noexcept
     {
         for (int j = from; j < to; ++j)
         {
@@ -320,9 +320,12 @@ void TilvarVoice::renderSpanAlone (float* left, float* right, int numSamples) no
         filter.processSpan (blended, lowpassed, n);
 
         const auto held = EnvelopeSpan::render (adsr, envelope, 1, n);
-        const Output output { left, right, lowpassed, start, velocityGain };
-        output.add (0, held.from, [&] (int j) { return envelope[j]; });
-        output.add (held.from, n, [&] (int) { return held.level; });
+        qel::syn::onVectorPath ([&] () __attribute__ ((always_inline))
+        {
+            const Output output { left, right, lowpassed, start, velocityGain };
+            output.add (0, held.from, [&] (int j) { return envelope[j]; });
+            output.add (held.from, n, [&] (int) { return held.level; });
+        });
     }
 
     endSpan();
