@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -42,6 +43,35 @@ TEST (SvfLowpassTest, CoefficientsFollowCutoffAndResonance)
     SvfLowpass filter;
     filter.setCoefficients (20000.0f, 0.0f);
     EXPECT_NEAR (filter.g, 6.80, 0.01);
+}
+
+// A filter set again and again, as a voice sets it every block, holds the
+// coefficients a fresh filter would take whichever one setting changed.
+TEST (SvfLowpassTest, CoefficientsFollowEveryChangeOfCutoffResonanceOrRate)
+{
+    struct Settings
+    {
+        double rate;
+        float cutoff, reso;
+    };
+    const Settings sequence[] {
+        { 48000.0, 1000.0f, 0.2f }, { 48000.0, 1000.0f, 0.2f }, { 96000.0, 1000.0f, 0.2f },
+        { 96000.0, 2500.0f, 0.2f }, { 96000.0, 2500.0f, 0.9f }, { 44100.0, 2500.0f, 0.9f },
+    };
+    SvfLowpass reused;
+    for (const auto& settings : sequence)
+    {
+        reused.sampleRate = settings.rate;
+        reused.setCoefficients (settings.cutoff, settings.reso);
+        SvfLowpass fresh;
+        fresh.sampleRate = settings.rate;
+        fresh.setCoefficients (settings.cutoff, settings.reso);
+        for (const auto& [name, value, expected] : { std::tuple { "g", reused.g, fresh.g }, { "k", reused.k, fresh.k },
+                                                     { "a1", reused.a1, fresh.a1 }, { "a2", reused.a2, fresh.a2 },
+                                                     { "a3", reused.a3, fresh.a3 } })
+            EXPECT_EQ (value, expected) << name << " at " << settings.cutoff << " Hz, reso " << settings.reso << ", "
+                                        << settings.rate << " Hz";
+    }
 }
 
 TEST (SvfLowpassTest, PassesDcAndPeaksAtQTimesTheInputAtCutoff)
