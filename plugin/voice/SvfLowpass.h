@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 struct SvfLowpass
 {
@@ -22,10 +23,14 @@ struct SvfLowpass
     // change.
     void setCoefficients (float cutoff, float reso) noexcept
     {
-        if (cutoff == setFor.cutoff && reso == setFor.reso && sampleRate == setFor.sampleRate)
+        // Compared bit for bit: the very same settings give the very same
+        // coefficients.
+        const Settings wanted { cutoff, reso, sampleRate };
+        if (coefficientsSet && std::memcmp (&wanted, &setFor, sizeof wanted) == 0)
             return;
 
-        setFor = { cutoff, reso, sampleRate };
+        setFor = wanted;
+        coefficientsSet = true;
         const auto limit = (float) (nyquistMargin * sampleRate);
         const auto fc = cutoff < minimumCutoff ? minimumCutoff : std::min (limit, cutoff);
         g = (float) std::tan ((double) fc * pi / sampleRate);
@@ -91,11 +96,14 @@ struct SvfLowpass
     float ic1eq = 0.0f, ic2eq = 0.0f;
 
 private:
-    // What the coefficients were last computed from; NaN matches nothing.
+    // What the coefficients were last computed from.
     struct Settings
     {
-        float cutoff = NAN, reso = NAN;
-        double sampleRate = NAN;
+        float cutoff, reso;
+        double sampleRate;
     };
-    Settings setFor;
+    // Compared whole, so without padding.
+    static_assert (sizeof (Settings) == 2 * sizeof (float) + sizeof (double));
+    Settings setFor {};
+    bool coefficientsSet = false;
 };
