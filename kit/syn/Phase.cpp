@@ -215,20 +215,19 @@ QEL_AVX2_FMA_BUILD inline __m256d advancedPhases (__m256d phase, __m256d increme
     return _mm256_sub_pd (advanced, _mm256_and_pd (wraps, one));
 }
 
-// Four steps of advancedPhases from s[0], in s[1] to s[4]. A lane wraps once
-// in dozens of samples and its sums move one way, up or down with the sign
-// of its increment, so when neither the first nor the fourth sum reaches 1
-// none of the four wraps, and plain sums give all of them: each sum then
-// waits only on the one before, and one rarely taken branch tests four
-// steps. Where one does wrap, the four steps are taken again with the wrap
-// selected, so the branch mispredicts only once.
+// Four steps of advancedPhases from s[0], in s[1] to s[4], for increments
+// of at least 0. A lane wraps once in dozens of samples and its sums only
+// rise, so when the fourth sum stays below 1 none of the four wraps, and
+// plain sums give all of them: each sum then waits only on the one before,
+// and one rarely taken branch tests four steps. Where one does wrap, the
+// four steps are taken again with the wrap selected, so the branch
+// mispredicts only once.
 QEL_AVX2_FMA_BUILD inline void fourSteps (__m256d (&s)[5], __m256d increment) noexcept
 {
     for (int k = 1; k <= 4; ++k)
         s[k] = _mm256_add_pd (s[k - 1], increment);
 
-    const __m256d highest = _mm256_max_pd (s[4], s[1]);
-    const __m256d wraps = _mm256_cmp_pd (highest, _mm256_set1_pd (1.0), _CMP_GE_OQ);
+    const __m256d wraps = _mm256_cmp_pd (s[4], _mm256_set1_pd (1.0), _CMP_GE_OQ);
     if (__builtin_expect (_mm256_movemask_pd (wraps) != 0, 0))
         for (int k = 1; k <= 4; ++k)
             s[k] = advancedPhases (s[k - 1], increment);
@@ -236,8 +235,8 @@ QEL_AVX2_FMA_BUILD inline void fourSteps (__m256d (&s)[5], __m256d increment) no
 
 // The lanes four to a vector, stepped a sample at a time; every four samples
 // are transposed so that each lane's four phases store as one vector, in the
-// vectors that hold a visited lane.
-template <std::size_t groups>
+// first visitedGroups vectors, which hold the visited lanes.
+template <std::size_t groups, std::size_t visitedGroups>
 QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
 {
     constexpr std::size_t numLanes = groups * vectorWidth;
@@ -262,13 +261,8 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
     {
         const int length = n - first < spanLength ? n - first : spanLength;
         double* target[numLanes];
-        bool visited[groups] {};
         for (std::size_t k = 0; k < numLanes; ++k)
-        {
-            const bool hasOut = k < numUsed && lanes[k].out != nullptr;
-            target[k] = hasOut ? lanes[k].out + first : scratch;
-            visited[k / vectorWidth] |= hasOut;
-        }
+            target[k] = k < numUsed && lanes[k].out != nullptr ? lanes[k].out + first : scratch;
 
         int j = 0;
         for (; j + (int) vectorWidth <= length; j += (int) vectorWidth)
@@ -278,7 +272,7 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
                 s[0] = phase[g];
                 fourSteps (s, increment[g]);
                 phase[g] = s[4];
-                if (! visited[g])
+                if (g >= visitedGroups)
                     continue;
 
                 const __m256d low01 = _mm256_unpacklo_pd (s[0], s[1]), high01 = _mm256_unpackhi_pd (s[0], s[1]);
@@ -307,16 +301,45 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
         *lanes[k].phase = end[k];
 }
 
+using LaneStepper = void (*) (const PhaseLane*, int, int) noexcept;
+
+template <std::size_t groups, std::size_t... visitedGroups>
+constexpr std::array<LaneStepper, sizeof... (visitedGroups)> steppersFor (std::index_sequence<visitedGroups...>)
+{
+    return { &stepInVectors<groups, visitedGroups>... };
+}
+
+// steppersOf<groups>[v] steps that many vectors, of which the first v are
+// visited.
+template <std::size_t groups>
+constexpr auto steppersOf = steppersFor<groups> (std::make_index_sequence<groups + 1>());
+
+// The visited lanes come first. Lanes whose phase falls need the test of
+// every step that fourSteps() leaves out, so a bank with one goes one by one.
 QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
 {
+    int numVisited = 0;
+    bool rising = true;
+    for (int k = 0; k < count; ++k)
+    {
+        numVisited += lanes[k].out != nullptr;
+        rising = rising && lanes[k].increment >= 0.0;
+    }
+    if (! rising)
+    {
+        stepOneByOne (lanes, count, n);
+        return;
+    }
+
     constexpr int width = (int) vectorWidth;
     static_assert (maxLanes <= 3 * width);
+    const auto visitedGroups = (std::size_t) ((numVisited + width - 1) / width);
     if (count <= width)
-        stepInVectors<1> (lanes, count, n);
+        steppersOf<1>[visitedGroups](lanes, count, n);
     else if (count <= 2 * width)
-        stepInVectors<2> (lanes, count, n);
+        steppersOf<2>[visitedGroups](lanes, count, n);
     else
-        stepInVectors<3> (lanes, count, n);
+        steppersOf<3>[visitedGroups](lanes, count, n);
 }
 #else
 void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept

@@ -18,13 +18,13 @@ namespace
 // Increments across the keyboard and the LFO's rates at 44.1 and 48 kHz, one
 // halfway between two grid points of the binades above it (the rounding tie
 // that makes the first step differ from the later ones), a stopped phase,
-// one past a whole cycle, as the top partial of the top note gets, and a
-// quarter, whose sums land on 1 exactly.
+// one past a whole cycle, as the top partial of the top note gets, a
+// quarter, whose sums land on 1 exactly, and a falling one.
 const double increments[] {
     0.3 / 48000.0,          20.0 / 44100.0,  8.1757989156 / 48000.0, 130.8127826503 / 48000.0,
     4 * 261.6255653006 / 44100.0, 440.0 * 1.0033 / 48000.0, 4186.0090448 / 48000.0, 4 * 12543.853951416 / 44100.0,
     std::ldexp (2049.0, -19),     0.0,
-    0.25,
+    0.25,                         -440.0 / 48000.0,
 };
 
 // Phases at and around the powers of two the runs stop at, and just short of
@@ -101,6 +101,31 @@ TEST (PhaseTest, LanesAdvanceAsIfSteppedOneByOne)
         }
     }
 }
+// A falling phase wraps only from 1 or more, where its first sum can still
+// reach 1 and its fourth no longer does.
+TEST (PhaseTest, FallingLanesFromPastTheWrapAdvanceAsIfSteppedOneByOne)
+{
+    constexpr double start = 1.02, increment = -440.0 / 48000.0;
+    constexpr int n = 37;
+
+    for (int numLanes = 1; numLanes <= qel::syn::maxLanes; ++numLanes)
+    {
+        std::vector<double> phase ((size_t) numLanes, start);
+        std::vector<std::vector<double>> out ((size_t) numLanes, std::vector<double> (n));
+        std::vector<qel::syn::PhaseLane> lanes ((size_t) numLanes);
+        for (size_t k = 0; k < lanes.size(); ++k)
+            lanes[k] = { &phase[k], increment, out[k].data() };
+
+        qel::syn::advanceLanes (lanes.data(), numLanes, n);
+        const auto stepped = steppedOneByOne (start, increment, n);
+        for (size_t k = 0; k < lanes.size(); ++k)
+        {
+            ASSERT_EQ (out[k], std::vector<double> (stepped.begin(), stepped.end() - 1)) << numLanes << " lanes";
+            ASSERT_EQ (phase[k], stepped.back()) << numLanes << " lanes";
+        }
+    }
+}
+
 // The same double to the bit: a phase of -0 would read the same in a
 // comparison but not in a sine.
 std::uint64_t bitsOf (double value)
