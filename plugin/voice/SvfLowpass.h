@@ -25,11 +25,11 @@ struct SvfLowpass
     {
         // Compared bit for bit: the very same settings give the very same
         // coefficients.
-        const Settings wanted { cutoff, reso, sampleRate };
-        if (coefficientsSet && std::memcmp (&wanted, &setFor, sizeof wanted) == 0)
+        if (coefficientsSet && sameBits (cutoff, setFor.cutoff) && sameBits (reso, setFor.reso)
+            && sameBits (sampleRate, setFor.sampleRate))
             return;
 
-        setFor = wanted;
+        setFor = { cutoff, reso, sampleRate };
         coefficientsSet = true;
         const auto limit = (float) (nyquistMargin * sampleRate);
         const auto fc = cutoff < minimumCutoff ? minimumCutoff : std::min (limit, cutoff);
@@ -96,14 +96,20 @@ struct SvfLowpass
     float ic1eq = 0.0f, ic2eq = 0.0f;
 
 private:
+    // Field by field: a struct built in memory and compared whole would be
+    // read back wider than it was written, which waits for the stores.
+    template <typename Value>
+    static bool sameBits (Value a, Value b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof a) == 0;
+    }
+
     // What the coefficients were last computed from.
     struct Settings
     {
         float cutoff, reso;
         double sampleRate;
     };
-    // Compared whole, so without padding.
-    static_assert (sizeof (Settings) == 2 * sizeof (float) + sizeof (double));
     Settings setFor {};
     bool coefficientsSet = false;
 };
