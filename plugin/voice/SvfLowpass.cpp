@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -23,13 +25,41 @@ constexpr float smallestCoefficient = 0x1p-30f;
 // after the block: so the check stays out of the recursion's loop.
 constexpr int blockSize = 64;
 
-bool hasTinyState (const float* states, int n) noexcept
+// Whether any state of either span lies below smallestState, by their least
+// magnitudes, four at a time: a bound taken as a < least ? a : least is what
+// the vector unit's min instruction computes, one instruction where a count
+// of comparisons takes two. A state that is not a number is not tiny.
+bool hasTinyState (const float* states1, const float* states2, int n) noexcept
 {
-    // An int, not a bool, so that the loop vectorises.
-    auto tiny = 0;
-    for (int j = 0; j < n; ++j)
-        tiny |= std::abs (states[j]) < smallestState;
-    return tiny != 0;
+    constexpr int width = 4;
+    using Floats = float __attribute__ ((vector_size (width * sizeof (float))));
+    using Bits = std::uint32_t __attribute__ ((vector_size (width * sizeof (float))));
+    // The sign bit cleared, in one instruction.
+    const auto magnitudes = [] (const float* from) {
+        Bits bits;
+        std::memcpy (&bits, from, sizeof bits);
+        bits &= 0x7fffffffu;
+        Floats values;
+        std::memcpy (&values, &bits, sizeof values);
+        return values;
+    };
+
+    // A bound for each span, so that neither waits on the other's.
+    Floats least1 = Floats {} + smallestState, least2 = least1;
+    int j = 0;
+    for (; j + width <= n; j += width)
+    {
+        const auto a = magnitudes (states1 + j), b = magnitudes (states2 + j);
+        least1 = a < least1 ? a : least1;
+        least2 = b < least2 ? b : least2;
+    }
+
+    auto tiny = false;
+    for (int k = 0; k < width; ++k)
+        tiny = tiny || least1[k] < smallestState || least2[k] < smallestState;
+    for (; j < n; ++j)
+        tiny = tiny || std::abs (states1[j]) < smallestState || std::abs (states2[j]) < smallestState;
+    return tiny;
 }
 
 bool coefficientsFit (const SvfLowpass& filter) noexcept
@@ -60,7 +90,7 @@ bool processDoubled (SvfLowpass& filter, const float* x, float* y, int n) noexce
     s1[0] = filter.ic1eq;
     s2[0] = filter.ic2eq;
     runDoubled (filter, x, y, s1 + 1, s2 + 1, n);
-    if (hasTinyState (s1, n + 1) || hasTinyState (s2, n + 1))
+    if (hasTinyState (s1, s2, n + 1))
         return false;
 
     filter.ic1eq = s1[n];
