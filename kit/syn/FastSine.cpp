@@ -8,34 +8,51 @@ namespace qel::syn
 {
 namespace
 {
+// Each build for arguments that are scaled first, and for arguments already
+// in radians, which skip a multiplication by 1.
+template <bool scaled>
+[[gnu::always_inline]] inline double argument (double x, double scale) noexcept
+{
+    return scaled ? scale * x : x;
+}
+
+template <bool scaled>
 void plainSines (const double* x, double scale, double* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        out[i] = fastSin (scale * x[i]);
+        out[i] = fastSin (argument<scaled> (x[i], scale));
 }
 
 // One loop for both fused builds below, inlined into each so that it
 // vectorises for that build's instruction set.
+template <bool scaled>
 [[gnu::always_inline]] inline void fusedSineLoop (const double* x, double scale, double* out, int n) noexcept
 {
     const auto fused = [] (double a, double b, double c) { return __builtin_fma (a, b, c); };
     for (int i = 0; i < n; ++i)
-        out[i] = fastSinWith (scale * x[i], fused);
+        out[i] = fastSinWith (argument<scaled> (x[i], scale), fused);
 }
 
+template <bool scaled>
 QEL_AVX2_FMA_BUILD void fusedSines (const double* x, double scale, double* out, int n) noexcept
 {
-    fusedSineLoop (x, scale, out, n);
+    fusedSineLoop<scaled> (x, scale, out, n);
 }
 
+template <bool scaled>
 QEL_AVX512_BUILD void widestSines (const double* x, double scale, double* out, int n) noexcept
 {
-    fusedSineLoop (x, scale, out, n);
+    fusedSineLoop<scaled> (x, scale, out, n);
 }
 } // namespace
 
 void fastSines (const double* x, double scale, double* out, int n) noexcept
 {
-    forVectorPath (plainSines, fusedSines, widestSines) (x, scale, out, n);
+    forVectorPath (plainSines<true>, fusedSines<true>, widestSines<true>) (x, scale, out, n);
+}
+
+void fastSines (const double* x, double* out, int n) noexcept
+{
+    forVectorPath (plainSines<false>, fusedSines<false>, widestSines<false>) (x, 1.0, out, n);
 }
 } // namespace qel::syn

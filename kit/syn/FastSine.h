@@ -52,4 +52,7 @@ inline double fastSin (double x) noexcept
 // them: a result then differs from fastSin's by an ulp of a double at most,
 // far below a float's resolution.
 void fastSines (const double* x, double scale, double* out, int n) noexcept;
+
+// The same for arguments already in radians: out[i] = fastSin (x[i]).
+void fastSines (const double* x, double* out, int n) noexcept;
 } // namespace qel::syn

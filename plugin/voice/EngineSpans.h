@@ -23,7 +23,7 @@ namespace EngineSpans
     qel::syn::fastSines (modulator, Voicing::twoPi, sines, count);
     for (int i = 0; i < count; ++i)
         arguments[i] = Voicing::twoPi * carrier[i] + Voicing::fmIndex * sines[i];
-    qel::syn::fastSines (arguments, 1.0, sines, count);
+    qel::syn::fastSines (arguments, sines, count);
     for (int i = 0; i < count; ++i)
         out[i] = (float) sines[i];
 }

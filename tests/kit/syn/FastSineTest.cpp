@@ -43,6 +43,12 @@ TEST (FastSineTest, SpansGiveThePerValueResults)
     qel::syn::fastSines (x.data(), 6.28318530718, out.data(), (int) x.size());
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_NEAR (out[i], qel::syn::fastSin (6.28318530718 * x[i]), 1e-15) << "x " << x[i];
+
+    // Arguments already in radians give what a scale of 1 gives, bit for bit.
+    std::vector<double> inRadians (x.size()), scaledByOne (x.size());
+    qel::syn::fastSines (x.data(), inRadians.data(), (int) x.size());
+    qel::syn::fastSines (x.data(), 1.0, scaledByOne.data(), (int) x.size());
+    ASSERT_EQ (std::memcmp (inRadians.data(), scaledByOne.data(), x.size() * sizeof (double)), 0);
 }
 
 // The AVX-512 build fuses the very multiply-adds the AVX2 build fuses, so the
