@@ -144,7 +144,7 @@ EngineBlend::Range TilvarVoice::blendPositions (float* positions, int n) noexcep
     EngineBlend::Range range {};
     qel::syn::onVectorPath ([&] () __attribute__ ((always_inline))
     {
-        double lfo[chunkSize], sines[chunkSize];
+        double lfo[aloneChunkSize], sines[aloneChunkSize];
         const auto increment = span.increments.lfo;
         lfoPhase = qel::syn::advancedPhase (lfoPhase, increment);
         qel::syn::phasesFrom (lfoPhase, increment, lfo, n);
@@ -164,7 +164,7 @@ EngineBlend::Range TilvarVoice::blendPositions (float* positions, int n) noexcep
 // compiles once for each vector path.
 void TilvarVoice::renderEngineChunk (float* out, int n) noexcept
 {
-    float positions[chunkSize];
+    float positions[aloneChunkSize];
     const auto range = blendPositions (positions, n);
     bool used[EngineBlend::numEngines] {};
     EngineBlend::markUsed (range, used);
@@ -173,10 +173,7 @@ void TilvarVoice::renderEngineChunk (float* out, int n) noexcept
     {
         using qel::syn::advancedPhase;
 
-        double arguments[chunkSize], sines[numPartials * chunkSize];
-        double spans[EngineLanes::numPhases][chunkSize];
-        float saws[2][chunkSize];
-        float engines[EngineBlend::numEngines][chunkSize];
+        auto& [arguments, sines, spans, saws, engines] = scratch;
 
         const bool va = used[EngineBlend::va], fm = used[EngineBlend::fm], wt = used[EngineBlend::wt],
                    add = used[EngineBlend::add];
@@ -217,7 +214,7 @@ void TilvarVoice::renderEngineChunk (float* out, int n) noexcept
         if (wt)
             wtOsc.valuesAt (spans[EngineLanes::wavetable], engines[EngineBlend::wt], n);
         if (add)
-            EngineSpans::additive (spans[EngineLanes::partial1], chunkSize, sines, engines[EngineBlend::add], n);
+            EngineSpans::additive (spans[EngineLanes::partial1], aloneChunkSize, sines, engines[EngineBlend::add], n);
 
         const float* const engineSpans[EngineBlend::numEngines] { engines[0], engines[1], engines[2], engines[3] };
         EngineBlend::mixSpan (positions, range, engineSpans, out, n);
@@ -312,10 +309,10 @@ void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
 // longest chain, in a loop of its own, then the envelope and the output.
 void TilvarVoice::renderSpanAlone (float* left, float* right, int numSamples) noexcept
 {
-    float blended[chunkSize], lowpassed[chunkSize], envelope[chunkSize];
-    for (int start = 0; start < numSamples; start += chunkSize)
+    float blended[aloneChunkSize], lowpassed[aloneChunkSize], envelope[aloneChunkSize];
+    for (int start = 0; start < numSamples; start += aloneChunkSize)
     {
-        const auto n = std::min (chunkSize, numSamples - start);
+        const auto n = std::min (aloneChunkSize, numSamples - start);
         renderEngineChunk (blended, n);
         filter.processSpan (blended, lowpassed, n);
 

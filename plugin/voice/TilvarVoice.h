@@ -59,6 +59,11 @@ public:
 
     // renderSources gives at most this many samples a call.
     static constexpr int chunkSize = VoiceLanes::chunkSize;
+    // A voice alone renders in chunks of up to this many samples: each
+    // chunk's own work (its LFO's range, the start and end of every engine
+    // pass, the filter's start) falls on the one voice, where voices in
+    // lanes share it.
+    static constexpr int aloneChunkSize = 2 * chunkSize;
 
 private:
     // Per render call: the phase increments that stay fixed within it.
@@ -79,14 +84,24 @@ private:
     };
     std::array<EnginePhase, EngineLanes::numPhases> enginePhases() noexcept;
 
-    // n <= chunkSize blend positions from the LFO, which moves on by n
+    // n <= aloneChunkSize blend positions from the LFO, which moves on by n
     // samples; returns their range.
     EngineBlend::Range blendPositions (float* positions, int n) noexcept;
 
-    // n <= chunkSize blended engine samples; advances the LFO and every
+    // n <= aloneChunkSize blended engine samples; advances the LFO and every
     // engine by n samples.
     void renderEngineChunk (float* out, int n) noexcept;
     juce::ADSR::Parameters envelopeParameters() const noexcept;
+
+    // renderEngineChunk's spans: kept with the voice, as they take some
+    // 70 KB, more than an audio thread's stack should be asked for.
+    struct EngineScratch
+    {
+        double arguments[aloneChunkSize], sines[Voicing::numPartials * aloneChunkSize];
+        double spans[EngineLanes::numPhases][aloneChunkSize];
+        float saws[2][aloneChunkSize];
+        float engines[EngineBlend::numEngines][aloneChunkSize];
+    };
 
     // What startSpan read for the span's engines.
     struct SpanSettings
@@ -107,4 +122,5 @@ private:
     double frequency = 440.0;
     double lfoPhase = 0.0;
     bool renderedOutput = false;
+    EngineScratch scratch;
 };
