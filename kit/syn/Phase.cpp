@@ -134,14 +134,18 @@ double phaseAfter (double phase, double increment, int n) noexcept
 namespace
 {
 // Spans of at most this many phases are stepped at once, so a lane without
-// out can write to scratch, which costs less than a branch.
+// out can write to scratch, which costs less than a branch. Each span's end
+// costs a mispredicted loop exit and its targets' setup, so one voice's
+// lanes, whose scratch holds one lane, go in longer spans than the rows of
+// eight voices.
+constexpr int laneSpanLength = 512;
 constexpr int spanLength = 128;
 
 // The lanes stepped one sample at a time, all in one loop.
 template <std::size_t count>
 void stepTogether (const PhaseLane* lanes, int n) noexcept
 {
-    double scratch[spanLength];
+    double scratch[laneSpanLength];
     double phase[count], increment[count];
     for (std::size_t k = 0; k < count; ++k)
     {
@@ -149,9 +153,9 @@ void stepTogether (const PhaseLane* lanes, int n) noexcept
         increment[k] = lanes[k].increment;
     }
 
-    for (int start = 0; start < n; start += spanLength)
+    for (int start = 0; start < n; start += laneSpanLength)
     {
-        const int length = n - start < spanLength ? n - start : spanLength;
+        const int length = n - start < laneSpanLength ? n - start : laneSpanLength;
         double* target[count];
         for (std::size_t k = 0; k < count; ++k)
             target[k] = lanes[k].out != nullptr ? lanes[k].out + start : scratch;
@@ -241,7 +245,7 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
 {
     constexpr std::size_t numLanes = groups * vectorWidth;
     const auto numUsed = (std::size_t) count;
-    double scratch[spanLength];
+    double scratch[laneSpanLength];
 
     // Built in registers: copied in through an array, each vector's load
     // would wait for its four scalar stores to reach the cache, as stores
@@ -257,9 +261,9 @@ QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n)
             _mm256_setr_pd (incrementOf (k), incrementOf (k + 1), incrementOf (k + 2), incrementOf (k + 3));
     }
 
-    for (int first = 0; first < n; first += spanLength)
+    for (int first = 0; first < n; first += laneSpanLength)
     {
-        const int length = n - first < spanLength ? n - first : spanLength;
+        const int length = n - first < laneSpanLength ? n - first : laneSpanLength;
         double* target[numLanes];
         for (std::size_t k = 0; k < numLanes; ++k)
             target[k] = k < numUsed && lanes[k].out != nullptr ? lanes[k].out + first : scratch;
