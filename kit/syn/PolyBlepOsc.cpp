@@ -20,7 +20,7 @@ namespace
 // dt[l]: the lanes of voices side by side, or one oscillator's successive
 // phases with its increment in every lane.
 constexpr int row = voiceLanes;
-constexpr int maxSpan = 128;
+constexpr int maxSpan = 512;
 
 // Above this increment nearly every row holds a phase near the wrap.
 constexpr double correctedThroughoutFrom = 1.0 / 16.0;
