@@ -318,8 +318,9 @@ constexpr std::array<LaneStepper, sizeof... (visitedGroups)> steppersFor (std::i
 template <std::size_t groups>
 constexpr auto steppersOf = steppersFor<groups> (std::make_index_sequence<groups + 1>());
 
-// The visited lanes come first. Lanes whose phase falls need the test of
-// every step that fourSteps() leaves out, so a bank with one goes one by one.
+// The visited lanes come first. A falling lane can wrap on its first step
+// but not its fourth (from a phase of 1 or more), which fourSteps() does not
+// test for, so a bank with one goes one by one.
 QEL_AVX2_FMA_BUILD void stepInVectors (const PhaseLane* lanes, int count, int n) noexcept
 {
     int numVisited = 0;

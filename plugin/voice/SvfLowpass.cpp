@@ -27,8 +27,8 @@ constexpr int blockSize = 64;
 
 // Whether any state of either span lies below smallestState, by their least
 // magnitudes, four at a time: a bound taken as a < least ? a : least is what
-// the vector unit's min instruction computes, one instruction where a count
-// of comparisons takes two. A state that is not a number is not tiny.
+// the vector unit's min instruction computes, in one step where counting
+// comparisons took three. A state that is not a number is not tiny.
 bool hasTinyState (const float* states1, const float* states2, int n) noexcept
 {
     constexpr int width = 4;

@@ -101,6 +101,7 @@ TEST (PhaseTest, LanesAdvanceAsIfSteppedOneByOne)
         }
     }
 }
+
 // A falling phase wraps only from 1 or more, where its first sum can still
 // reach 1 and its fourth no longer does.
 TEST (PhaseTest, FallingLanesFromPastTheWrapAdvanceAsIfSteppedOneByOne)
