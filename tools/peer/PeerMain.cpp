@@ -1,6 +1,7 @@
 // tilvar-peer: what QEL TILVAR costs next to its peers, Debian's LV2
-// synthesisers. Every instrument plays the same held eight-note chord at the
-// same rate and block size in this one host process; each one's CPU time
+// synthesisers. Every instrument plays the same held chord, eight notes or
+// the first few of them, at the same rate and block size in this one host
+// process; each one's CPU time
 // inside its process calls is printed per second of audio and per
 // voice-sample, and per voice-sample above the same instrument's silence,
 // the least of several runs. A benchmark, run by hand.
@@ -55,20 +56,20 @@ double leastCpuSeconds (qel::host::PluginSession& session, const std::vector<int
 
 // The chord's cost per second and per voice-sample, and what each voice adds
 // to the same instrument playing silence: the host's and the wrapper's share
-// of a block counted once, not eight times.
-void measure (qel::host::PluginSession& session, const juce::String& name)
+// of a block counted once, not once a voice.
+void measure (qel::host::PluginSession& session, const juce::String& name, const std::vector<int>& notes)
 {
     // Silence first: the chord's notes are never released.
     const auto silenceSeconds = leastCpuSeconds (session, {});
-    const auto chordSeconds = leastCpuSeconds (session, chordNotes);
-    const auto voiceSamples = seconds * sampleRate * (double) chordNotes.size();
+    const auto chordSeconds = leastCpuSeconds (session, notes);
+    const auto voiceSamples = seconds * sampleRate * (double) notes.size();
     const auto nanoseconds = [&] (double cpuSeconds) { return juce::String (cpuSeconds * 1e9 / voiceSamples, 1).paddedLeft (' ', 8); };
     std::cout << name.paddedRight (' ', 26) << juce::String (chordSeconds * 1000.0 / seconds, 2).paddedLeft (' ', 8)
               << " ms CPU per audio second" << nanoseconds (chordSeconds) << " ns per voice-sample"
               << nanoseconds (chordSeconds - silenceSeconds) << " ns per voice-sample above silence" << std::endl;
 }
 
-bool measureBundle (const juce::File& bundle, const juce::String& name)
+bool measureBundle (const juce::File& bundle, const juce::String& name, const std::vector<int>& notes)
 {
     juce::String error;
     auto session = qel::host::PluginSession::open (bundle, error);
@@ -78,11 +79,11 @@ bool measureBundle (const juce::File& bundle, const juce::String& name)
         return false;
     }
 
-    measure (*session, name);
+    measure (*session, name, notes);
     return true;
 }
 
-constexpr const char* usageLine = "usage: tilvar-peer [--plugin BUNDLE.vst3] [--baseline OTHER.vst3]";
+constexpr const char* usageLine = "usage: tilvar-peer [--plugin BUNDLE.vst3] [--baseline OTHER.vst3] [--notes N]";
 } // namespace
 
 int main (int argc, char** argv)
@@ -91,39 +92,50 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (argv[i]);
 
-    const auto options = qel::tools::readArguments (args, { { "--plugin", true }, { "--baseline", true } });
+    const auto options =
+        qel::tools::readArguments (args, { { "--plugin", true }, { "--baseline", true }, { "--notes", true } });
     if (options.error.isNotEmpty())
         return qel::tools::fail (program, options.error, qel::tools::badUsage);
     if (options.helpRequested)
     {
         std::cout << usageLine << "\n"
                   << "Measures this build's bundle (or the --plugin one), another build's bundle given as\n"
-                     "the baseline, and every installed peer, each playing the same held 8-note chord and\n"
-                     "silence.\n";
+                     "the baseline, and every installed peer, each playing the same held 8-note chord, or\n"
+                     "its first N notes (1 to 8), and silence.\n";
         return qel::tools::succeeded;
     }
 
     juce::String bundlePath, baselinePath;
+    auto numNotes = (int) chordNotes.size();
     for (const auto& [option, value] : options.given)
-        (option == "--plugin" ? bundlePath : baselinePath) = value;
+    {
+        if (option == "--notes")
+            numNotes = value.getIntValue();
+        else
+            (option == "--plugin" ? bundlePath : baselinePath) = value;
+    }
+    if (numNotes < 1 || numNotes > (int) chordNotes.size())
+        return qel::tools::fail (program, "--notes needs 1 to 8", qel::tools::badUsage);
+    const std::vector<int> notes (chordNotes.begin(), chordNotes.begin() + numNotes);
 
     // synthv1 starts Qt as it loads; without a display Qt must draw off screen.
     setenv ("QT_QPA_PLATFORM", "offscreen", 0);
     juce::ScopedJuceInitialiser_GUI juce;
 
-    std::cout << "8-note chord, " << seconds << " s at " << sampleRate << " Hz in blocks of " << blockSize
+    std::cout << numNotes << "-note chord, " << seconds << " s at " << sampleRate << " Hz in blocks of " << blockSize
               << ", least of " << numRuns << " runs" << std::endl;
 
-    if (! measureBundle (qel::tools::bundleAt (bundlePath), "QEL TILVAR (VST3)"))
+    if (! measureBundle (qel::tools::bundleAt (bundlePath), "QEL TILVAR (VST3)", notes))
         return qel::tools::failed;
-    if (baselinePath.isNotEmpty() && ! measureBundle (qel::tools::bundleAt (baselinePath), "QEL TILVAR baseline (VST3)"))
+    if (baselinePath.isNotEmpty()
+        && ! measureBundle (qel::tools::bundleAt (baselinePath), "QEL TILVAR baseline (VST3)", notes))
         return qel::tools::failed;
 
     for (const auto& peer : peers)
     {
         juce::String error;
         if (auto session = qel::host::PluginSession::openLv2 (peer.uri, error))
-            measure (*session, peer.name);
+            measure (*session, peer.name, notes);
         else
             std::cout << juce::String (peer.name).paddedRight (' ', 26) << "not measured: " << error
                       << " (Debian's " << peer.package << " installs it)" << std::endl;
