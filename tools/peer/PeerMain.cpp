@@ -1,10 +1,9 @@
 // tilvar-peer: what QEL TILVAR costs next to its peers, Debian's LV2
 // synthesisers. Every instrument plays the same held chord, eight notes or
 // the first few of them, at the same rate and block size in this one host
-// process; each one's CPU time
-// inside its process calls is printed per second of audio and per
-// voice-sample, and per voice-sample above the same instrument's silence,
-// the least of several runs. A benchmark, run by hand.
+// process; each one's CPU time inside its process calls is printed per
+// second of audio and per voice-sample, and per voice-sample above the same
+// instrument's silence, the least of several runs. A benchmark, run by hand.
 #include "tools/common/CommandLine.h"
 #include "tools/render/Render.h"
 
@@ -115,7 +114,8 @@ int main (int argc, char** argv)
             (option == "--plugin" ? bundlePath : baselinePath) = value;
     }
     if (numNotes < 1 || numNotes > (int) chordNotes.size())
-        return qel::tools::fail (program, "--notes needs 1 to 8", qel::tools::badUsage);
+        return qel::tools::fail (program, "--notes needs 1 to " + juce::String (chordNotes.size()),
+                                 qel::tools::badUsage);
     const std::vector<int> notes (chordNotes.begin(), chordNotes.begin() + numNotes);
 
     // synthv1 starts Qt as it loads; without a display Qt must draw off screen.
