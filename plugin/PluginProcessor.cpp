@@ -9,6 +9,8 @@
 #include "plugin/StateChunk.h"
 #include "plugin/voice/TilvarVoice.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr double rampSeconds = 0.02;
@@ -121,12 +123,27 @@ void TilvarProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const auto numOut = getTotalNumOutputChannels();
     const auto numSamples = buffer.getNumSamples();
 
+    // Taken before this block's notes start: with no voice sounding and the
+    // drive resting on silence, nothing has been heard at the old values, so
+    // a new drive or volume (set after preparation, restored with a state,
+    // automated from the start of playback) holds from the first sample.
+    // Only a change made over sound ramps.
+    const auto silentUntilNow = ! anyVoiceSounding() && driveStage.isSettled();
+
     buffer.clear();
     keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
     synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
 
-    driveSmoothed.setTargetValue (targetDrivePreGain());
-    gainSmoothed.setTargetValue (targetOutputGain());
+    if (silentUntilNow)
+    {
+        driveSmoothed.setCurrentAndTargetValue (targetDrivePreGain());
+        gainSmoothed.setCurrentAndTargetValue (targetOutputGain());
+    }
+    else
+    {
+        driveSmoothed.setTargetValue (targetDrivePreGain());
+        gainSmoothed.setTargetValue (targetOutputGain());
+    }
 
     // Nothing sounded into a cleared buffer and the drive rests on silence:
     // every output sample is exactly 0, so only the ramps need to move.
@@ -173,6 +190,11 @@ float TilvarProcessor::targetDrivePreGain() const noexcept
 float TilvarProcessor::targetOutputGain() const noexcept
 {
     return juce::Decibels::decibelsToGain (volumeParam->load (std::memory_order_relaxed));
+}
+
+bool TilvarProcessor::anyVoiceSounding() const noexcept
+{
+    return std::any_of (voices.begin(), voices.end(), [] (const TilvarVoice* voice) { return voice->isVoiceActive(); });
 }
 
 bool TilvarProcessor::takeVoiceOutputFlags() noexcept

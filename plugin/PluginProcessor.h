@@ -65,6 +65,9 @@ private:
     float targetDrivePreGain() const noexcept;
     float targetOutputGain() const noexcept;
 
+    // Whether any voice holds a note, sounding or releasing.
+    bool anyVoiceSounding() const noexcept;
+
     // Whether any voice added output since the last call; clears the flags.
     bool takeVoiceOutputFlags() noexcept;
 

@@ -107,6 +107,8 @@ TEST_F (RenderCommand, RefusesBadInputWithOneLineAndLeavesNoFile)
         { { "--out", out, "--block", "0" }, 2, "--block: '0' is not a block size" },
         { { "--out", out, "--block", "64.5" }, 2, "--block: '64.5' is not a block size" },
         { { "--out", out, "--channels", "6" }, 2, "--channels: '6' is neither 1 (mono) nor 2 (stereo)" },
+        { { "--out", out, "--channels", "0" }, 2, "--channels: '0' is neither 1 (mono) nor 2 (stereo)" },
+        { { "--out", out, "--channels", "-1" }, 2, "--channels: '-1' is neither 1 (mono) nor 2 (stereo)" },
         { { "--out", out, "--format", "16" }, 2, "--format: '16' is neither 24" },
         { { "--out", out, "--tail", "-1" }, 2, "--tail: '-1' is not a length" },
         { { "--out", out, "--shuffle", "on" }, 2, "unknown option '--shuffle'" },
@@ -196,15 +198,41 @@ TEST_F (RenderCommand, WritesTheLayoutRateAndSampleFormatAskedFor)
 
 TEST_F (RenderCommand, VolumeSetInDecibelsScalesTheWholeRender)
 {
-    // The default volume is -9 dB; -21 dB is 12 dB lower, after a ramp of 20 ms.
+    // The default volume is -9 dB; -21 dB is 12 dB lower from the first sample on.
     render ("default.wav", { "--format", "float", "--tail", "0.5" });
     render ("quieter.wav", { "--format", "float", "--tail", "0.5", "--set", "volume=-21" });
     const auto loud = read ("default.wav");
     const auto quiet = read ("quieter.wav");
-    const auto afterRamp = (int) (0.1 * loud.sampleRate);
+    const auto firstMoments = (int) (0.02 * loud.sampleRate);
 
-    const auto ratio = rmsFrom (quiet.audio, afterRamp) / rmsFrom (loud.audio, afterRamp);
+    const auto ratio = rmsFrom (quiet.audio, 0) / rmsFrom (loud.audio, 0);
     EXPECT_NEAR (ratio, std::pow (10.0f, -12.0f / 20.0f), 1.0e-4f);
+    EXPECT_NEAR (quiet.audio.getMagnitude (0, firstMoments) / loud.audio.getMagnitude (0, firstMoments),
+                 std::pow (10.0f, -12.0f / 20.0f), 1.0e-4f);
+}
+
+// The values a user sets hold from the first note of the render, in either
+// format: its first 20 ms are no louder than the 200 ms after them.
+TEST_F (RenderCommand, SetVolumeAndDriveHoldFromTheFirstSample)
+{
+    const char* const plugins[] { QEL_VST3_BUNDLE_PATH, QEL_LV2_BUNDLE_PATH };
+    const std::pair<const char*, const char*> settings[] {
+        { "volume=-60", "drive=0" }, { "volume=-60", "drive=1" }, { "volume=-9", "drive=1" }, { "volume=6", "drive=0" },
+    };
+
+    for (const auto* plugin : plugins)
+        for (const auto& [volume, drive] : settings)
+        {
+            const auto what = juce::String (plugin).fromLastOccurrenceOf (".", false, false) + " " + volume + " " + drive;
+            render ("set.wav", { "--plugin", plugin, "--format", "float", "--tail", "0", "--set", volume, "--set", drive });
+            const auto wav = read ("set.wav");
+            const auto start = (int) (0.02 * wav.sampleRate), following = (int) (0.2 * wav.sampleRate);
+            ASSERT_GE (wav.audio.getNumSamples(), start + following) << what;
+
+            const auto startPeak = wav.audio.getMagnitude (0, start);
+            EXPECT_GT (startPeak, 0.0f) << what;
+            EXPECT_LE (startPeak, wav.audio.getMagnitude (start, following)) << what;
+        }
 }
 
 TEST_F (RenderCommand, CutoffSetInHertzTakesTheTopOffTheRender)
