@@ -22,7 +22,7 @@ enum VarMarker
     varBinary = 8
 };
 
-juce::var readVar (juce::MemoryInputStream& input, int depth)
+juce::var readVar (juce::InputStream& input, int depth)
 {
     const auto numBytes = input.readCompressedInt();
     if (numBytes <= 0)
@@ -67,7 +67,7 @@ juce::var readVar (juce::MemoryInputStream& input, int depth)
     }
 }
 
-juce::ValueTree readTree (juce::MemoryInputStream& input, int depth)
+juce::ValueTree readTree (juce::InputStream& input, int depth)
 {
     const auto type = input.readString();
     if (type.isEmpty() || depth > maximumDepth)
@@ -105,6 +105,11 @@ juce::ValueTree decode (const void* data, size_t numBytes)
         return {};
 
     juce::MemoryInputStream input (data, numBytes, false);
+    return decode (input);
+}
+
+juce::ValueTree decode (juce::InputStream& input)
+{
     return readTree (input, 0);
 }
 } // namespace StateChunk

@@ -11,4 +11,7 @@ namespace StateChunk
 // by them, loop past the end of the data or recurse without bound; such
 // data ends the tree where the bytes run out.
 juce::ValueTree decode (const void* data, size_t numBytes);
+
+// The same from a stream of known length, read from its current position.
+juce::ValueTree decode (juce::InputStream& input);
 } // namespace StateChunk

@@ -209,6 +209,48 @@ TEST (StateTest, MutatedAndRandomChunksNeverLeaveParametersOutOfRange)
     }
 }
 
+// A memory stream that gives up, by throwing, after a few reads past its
+// end: a reader that ignores the end of its data would go round as often as
+// a hostile count says, up to 2^31 times, each read finding nothing. One that
+// stops where the data ends reads past it only once for each loop or count
+// it was in the middle of.
+class EndOfDataStream : public juce::MemoryInputStream
+{
+public:
+    struct ReadOnAndOn
+    {
+    };
+
+    static constexpr int readsPastTheEndAllowed = 8;
+
+    explicit EndOfDataStream (const juce::MemoryBlock& chunk) : juce::MemoryInputStream (chunk, false) {}
+
+    int read (void* destination, int numBytes) override
+    {
+        const auto numRead = juce::MemoryInputStream::read (destination, numBytes);
+        if (numRead < numBytes && ++readsPastTheEnd > readsPastTheEndAllowed)
+            throw ReadOnAndOn {};
+        return numRead;
+    }
+
+    int readsPastTheEnd = 0;
+};
+
+// The number of reads that found the data's end, or -1 for too many.
+int readsPastTheEndOfDecoding (const juce::MemoryBlock& chunk)
+{
+    EndOfDataStream stream (chunk);
+    try
+    {
+        StateChunk::decode (stream);
+        return stream.readsPastTheEnd;
+    }
+    catch (const EndOfDataStream::ReadOnAndOn&)
+    {
+        return -1;
+    }
+}
+
 TEST (StateTest, HostileCountsEndWhereTheDataEnds)
 {
     // "PARAMETERS\0" followed by counts of 2^31 - 1 where a count is expected.
@@ -232,6 +274,9 @@ TEST (StateTest, HostileCountsEndWhereTheDataEnds)
 
     for (const auto& chunk : chunks)
     {
+        const auto readsPastTheEnd = readsPastTheEndOfDecoding (chunk);
+        ASSERT_GE (readsPastTheEnd, 0) << juce::String::toHexString (chunk.getData(), (int) chunk.getSize());
+
         TilvarProcessor processor;
         setValue (processor, "reso", 0.9f);
         load (processor, chunk);
