@@ -25,7 +25,7 @@ void expectMatchesStoredRender (const juce::File& bundle, const GoldenCase& c)
 
     const auto stored = loadGolden (c);
     ASSERT_GT (stored.getNumSamples(), 0) << "missing " << goldenFile (c).getFullPathName();
-    EXPECT_LE (maxDifference (render, stored), goldenTolerance) << c.name;
+    EXPECT_EQ (describeDifference (render, stored), "") << c.name;
 }
 
 class HostedGoldenRender : public ::testing::TestWithParam<GoldenCase>

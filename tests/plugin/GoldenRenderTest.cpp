@@ -31,7 +31,7 @@ TEST_P (GoldenRenderTest, MatchesTheStoredRender)
 
     const auto stored = loadGolden (c);
     ASSERT_GT (stored.getNumSamples(), 0) << "missing " << goldenFile (c).getFullPathName();
-    EXPECT_LE (maxDifference (render, stored), goldenTolerance) << c.name;
+    EXPECT_EQ (describeDifference (render, stored), "") << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, GoldenRenderTest, ::testing::ValuesIn (goldenCases()),

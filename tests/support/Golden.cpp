@@ -2,8 +2,10 @@
 // float32, one line of description beside each).
 #include "support/Golden.h"
 
-#include <cmath>
-#include <limits>
+#include <cstdint>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
 
 namespace qeltest
 {
@@ -71,19 +73,28 @@ void saveGolden (const GoldenCase& c, const juce::AudioBuffer<float>& render)
     goldenFile (c).withFileExtension ("txt").replaceWithText (juce::String (c.description) + "\n");
 }
 
-float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+std::string describeDifference (const juce::AudioBuffer<float>& render, const juce::AudioBuffer<float>& stored)
 {
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return std::numeric_limits<float>::infinity();
+    if (render.getNumChannels() != stored.getNumChannels() || render.getNumSamples() != stored.getNumSamples())
+        return "rendered " + std::to_string (render.getNumChannels()) + " x " + std::to_string (render.getNumSamples())
+               + " samples, stored " + std::to_string (stored.getNumChannels()) + " x "
+               + std::to_string (stored.getNumSamples());
 
-    float largest = 0.0f;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-        {
-            const auto difference = std::abs (a.getSample (ch, i) - b.getSample (ch, i));
-            if (! (difference <= largest)) // NaN counts as the largest difference
-                largest = std::isnan (difference) ? std::numeric_limits<float>::infinity() : difference;
-        }
-    return largest;
+    const auto bits = [] (float x)
+    {
+        std::uint32_t word;
+        std::memcpy (&word, &x, sizeof word);
+        return word;
+    };
+
+    int numDiffering = 0;
+    std::ostringstream first;
+    for (int i = 0; i < render.getNumSamples(); ++i)
+        for (int ch = 0; ch < render.getNumChannels(); ++ch)
+            if (bits (render.getSample (ch, i)) != bits (stored.getSample (ch, i)) && numDiffering++ == 0)
+                first << std::setprecision (9) << "channel " << ch << ", sample " << i << ": rendered "
+                      << render.getSample (ch, i) << ", stored " << stored.getSample (ch, i);
+
+    return numDiffering == 0 ? std::string() : std::to_string (numDiffering) + " samples differ; the first at " + first.str();
 }
 } // namespace qeltest

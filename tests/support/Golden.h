@@ -5,14 +5,11 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <string>
 #include <vector>
 
 namespace qeltest
 {
-// Largest difference from the stored render that still counts as unchanged:
-// about -100 dBFS, far below audibility, above float rounding noise.
-constexpr float goldenTolerance = 1.0e-5f;
-
 struct GoldenEvent
 {
     int sample;
@@ -78,6 +75,9 @@ juce::File goldenFile (const GoldenCase& c);
 juce::AudioBuffer<float> loadGolden (const GoldenCase& c);
 void saveGolden (const GoldenCase& c, const juce::AudioBuffer<float>& render);
 
-// The largest absolute sample difference; infinity when the shapes differ.
-float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+// Empty when the two renders hold the same floats bit for bit; otherwise how
+// many samples differ and the first of them. Every vector path and both JUCE
+// builds give the same floats, so any difference is a change of sound, to be
+// made on purpose by regenerating the renders.
+std::string describeDifference (const juce::AudioBuffer<float>& render, const juce::AudioBuffer<float>& stored);
 } // namespace qeltest
