@@ -2,7 +2,7 @@
 // eight-voice synthesiser and the output stage.
 #pragma once
 
-#include "kit/MeterLevels.h"
+#include "plugin/MeterLevels.h"
 #include "plugin/voice/DriveStage.h"
 #include "plugin/voice/TilvarSynth.h"
 #include "plugin/voice/VoiceParams.h"
@@ -56,7 +56,7 @@ public:
     std::atomic<float>* driveParam = nullptr;
     std::atomic<float>* volumeParam = nullptr;
     juce::SmoothedValue<float> gainSmoothed { 1.0f };
-    qel::MeterLevels levels;
+    MeterLevels levels;
     // Written by whichever thread changes programs, read by the editor's timer.
     std::atomic<int> currentProgram { 0 };
 

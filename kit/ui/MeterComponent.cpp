@@ -32,11 +32,11 @@ float decibelProportion (float value) noexcept
 
 juce::Colour barColour (int mode, float level, const Theme& theme) noexcept
 {
-    if (mode == MeterComponent::spareAmountMode)
+    if (mode == MeterComponent::amountMode)
         return theme.accentDeep;
     if (level > dangerLevel)
         return theme.danger;
-    return mode == MeterComponent::spareLevelMode ? theme.teal : theme.accent;
+    return mode == MeterComponent::levelMode ? theme.teal : theme.accent;
 }
 } // namespace
 
@@ -56,7 +56,7 @@ MeterGeometry meterGeometry (int width, int height, float level) noexcept
     return meter;
 }
 
-MeterComponent::MeterComponent (const MeterLevels& levelSource, int meterMode, const juce::String& meterCaption)
+MeterComponent::MeterComponent (const std::atomic<float>& levelSource, int meterMode, const juce::String& meterCaption)
     : source (&levelSource), mode (meterMode), caption (meterCaption)
 {
     startTimer (pollingPeriodMs);
@@ -69,11 +69,8 @@ MeterComponent::~MeterComponent()
 
 float MeterComponent::readTarget() const noexcept
 {
-    if (mode == spareAmountMode)
-        return source->spareAmount.load (std::memory_order_relaxed) / fullScaleAmount;
-
-    const auto& field = mode == spareLevelMode ? source->spareLevel : source->outputPeak;
-    return decibelProportion (field.load (std::memory_order_relaxed));
+    const auto value = source->load (std::memory_order_relaxed);
+    return mode == amountMode ? value / fullScaleAmount : decibelProportion (value);
 }
 
 void MeterComponent::tick()

@@ -1,10 +1,10 @@
-// A small vertical bar meter with a caption underneath, polling a level
-// record that the audio thread publishes.
+// A small vertical bar meter with a caption underneath, polling a value that
+// the audio thread publishes.
 #pragma once
 
-#include "kit/MeterLevels.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
 
 namespace qel::ui
 {
@@ -22,19 +22,20 @@ MeterGeometry meterGeometry (int width, int height, float level) noexcept;
 class MeterComponent : public juce::Component, private juce::Timer
 {
 public:
-    // Which field a mode shows: spareAmount linearly (18 is full scale), the
-    // others over 60 dB. Any other mode value shows outputPeak.
-    static constexpr int spareLevelMode = 0;
-    static constexpr int outputPeakMode = 1;
-    static constexpr int spareAmountMode = 2;
+    // How a mode shows its value: a level (1 is 0 dB) over 60 dB in teal or
+    // in the accent colour, or an amount linearly (18 is full scale). Any
+    // other mode value shows a level in the accent colour.
+    static constexpr int levelMode = 0;
+    static constexpr int peakMode = 1;
+    static constexpr int amountMode = 2;
 
     // source is not owned and must outlive the meter.
-    MeterComponent (const MeterLevels& source, int mode, const juce::String& caption);
+    MeterComponent (const std::atomic<float>& source, int mode, const juce::String& caption);
     ~MeterComponent() override;
 
     void paint (juce::Graphics& g) override;
 
-    // One polling period: reads the record, moves the bar, repaints if it moved.
+    // One polling period: reads the value, moves the bar, repaints if it moved.
     void tick();
 
     float getLevel() const noexcept { return level; }
@@ -43,7 +44,7 @@ private:
     void timerCallback() override;
     float readTarget() const noexcept;
 
-    const MeterLevels* source;
+    const std::atomic<float>* source;
     int mode;
     juce::String caption;
     float level = 0.0f;

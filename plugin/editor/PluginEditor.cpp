@@ -41,7 +41,7 @@ TilvarEditor::TilvarEditor (TilvarProcessor& p)
     : juce::AudioProcessorEditor (p),
       proc (p),
       presetBox (juce::String()),
-      meter (p.levels, qel::ui::MeterComponent::outputPeakMode, "OUT"),
+      meter (p.levels.outputPeak, qel::ui::MeterComponent::peakMode, "OUT"),
       keyboard (p.keyboardState, juce::KeyboardComponentBase::horizontalKeyboard)
 {
     // First, so every child created below draws with it.

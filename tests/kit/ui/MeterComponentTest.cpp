@@ -40,40 +40,35 @@ TEST (MeterComponentTest, OneTickJumpsToTheModesTargetAndPaintsItsColour)
     struct Case
     {
         int mode;
-        float spareLevel, outputPeak, spareAmount;
+        float value;
         float level;
         juce::Colour bar;
     };
-    // Each case fills the fields it does not read with values that would show.
     const Case cases[] {
-        { 1, 0.0f, 1.0f, 0.0f, 1.0f, theme.danger },
-        { 1, 1.0f, 0.5f, 18.0f, 0.899657f, theme.accent },
-        { 1, 1.0f, 0.001f, 18.0f, 0.0f, theme.track },
-        { 1, 1.0f, 0.0001f, 18.0f, 0.0f, theme.track },
-        { 1, 1.0f, 0.0f, 18.0f, 0.0f, theme.track },
-        { 1, 1.0f, -0.5f, 18.0f, 0.0f, theme.track },
-        { 1, 0.0f, 4.0f, 0.0f, 1.0f, theme.danger },
-        { 0, 0.5f, 1.0f, 18.0f, 0.899657f, theme.teal },
-        { 0, 1.0f, 0.0f, 0.0f, 1.0f, theme.danger },
-        { 2, 1.0f, 1.0f, 9.0f, 0.5f, theme.accentDeep },
-        { 2, 1.0f, 1.0f, 18.0f, 1.0f, theme.accentDeep },
-        { 2, 1.0f, 1.0f, 36.0f, 1.0f, theme.accentDeep },
-        { 2, 1.0f, 1.0f, -3.0f, 0.0f, theme.track },
-        { 7, 1.0f, 0.5f, 18.0f, 0.899657f, theme.accent },
+        { 1, 1.0f, 1.0f, theme.danger },
+        { 1, 0.5f, 0.899657f, theme.accent },
+        { 1, 0.001f, 0.0f, theme.track },
+        { 1, 0.0001f, 0.0f, theme.track },
+        { 1, 0.0f, 0.0f, theme.track },
+        { 1, -0.5f, 0.0f, theme.track },
+        { 1, 4.0f, 1.0f, theme.danger },
+        { 0, 0.5f, 0.899657f, theme.teal },
+        { 0, 1.0f, 1.0f, theme.danger },
+        { 2, 9.0f, 0.5f, theme.accentDeep },
+        { 2, 18.0f, 1.0f, theme.accentDeep },
+        { 2, 36.0f, 1.0f, theme.accentDeep },
+        { 2, -3.0f, 0.0f, theme.track },
+        { 7, 0.5f, 0.899657f, theme.accent },
     };
 
     for (const auto& c : cases)
     {
-        qel::MeterLevels levels;
-        levels.spareLevel = c.spareLevel;
-        levels.outputPeak = c.outputPeak;
-        levels.spareAmount = c.spareAmount;
-        MeterComponent meter (levels, c.mode, "OUT");
+        std::atomic<float> value { c.value };
+        MeterComponent meter (value, c.mode, "OUT");
         meter.setSize (52, 44);
         meter.tick();
 
-        const auto where = ::testing::Message() << "mode " << c.mode << " reading " << c.spareLevel << " / "
-                                                << c.outputPeak << " / " << c.spareAmount;
+        const auto where = ::testing::Message() << "mode " << c.mode << " reading " << c.value;
         EXPECT_NEAR (meter.getLevel(), c.level, 1e-5f) << where;
         // Just above the track's bottom edge at y 27: bar whenever it shows at all.
         EXPECT_EQ (qeltest::renderOf (meter).getPixelAt (26, 25), c.bar) << where;
@@ -82,14 +77,13 @@ TEST (MeterComponentTest, OneTickJumpsToTheModesTargetAndPaintsItsColour)
 
 TEST (MeterComponentTest, FallsByAFifthOfTheGapPerTickAndShrinksTheBar)
 {
-    qel::MeterLevels levels;
-    levels.outputPeak = 1.0f;
-    MeterComponent meter (levels, 1, "OUT");
+    std::atomic<float> peak { 1.0f };
+    MeterComponent meter (peak, 1, "OUT");
     meter.setSize (52, 44);
     meter.tick();
     ASSERT_FLOAT_EQ (meter.getLevel(), 1.0f);
 
-    levels.outputPeak = 0.0f;
+    peak = 0.0f;
     const float expected[] { 0.8f, 0.64f, 0.512f };
     for (auto level : expected)
     {
@@ -105,9 +99,9 @@ TEST (MeterComponentTest, FallsByAFifthOfTheGapPerTickAndShrinksTheBar)
 
 TEST (MeterComponentTest, RepaintsOnlyOnTicksThatMoveTheBar)
 {
-    qel::MeterLevels levels;
+    std::atomic<float> peak { 0.0f };
     juce::Component window;
-    MeterComponent meter (levels, 1, "OUT");
+    MeterComponent meter (peak, 1, "OUT");
     window.setSize (100, 100);
     window.addAndMakeVisible (meter);
     meter.setBounds (10, 20, 52, 44);
@@ -130,7 +124,7 @@ TEST (MeterComponentTest, RepaintsOnlyOnTicksThatMoveTheBar)
     for (const auto& step : steps)
     {
         repaints.clear();
-        levels.outputPeak = step.outputPeak;
+        peak = step.outputPeak;
         meter.tick();
 
         if (step.repaints)
@@ -156,9 +150,8 @@ TEST (MeterComponentTest, RepaintsOnlyOnTicksThatMoveTheBar)
 
 TEST (MeterComponentTest, TenPixelsHighShowsOnlyTheCaption)
 {
-    qel::MeterLevels levels;
-    levels.outputPeak = 1.0f;
-    MeterComponent meter (levels, 1, "OUT");
+    std::atomic<float> peak { 1.0f };
+    MeterComponent meter (peak, 1, "OUT");
     meter.setSize (52, 10);
     meter.tick();
 
