@@ -33,3 +33,14 @@ function(qel_use_juce_library target library)
   target_compile_definitions(${target} PRIVATE
     $<FILTER:$<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>,EXCLUDE,JucePlugin_Build_|JUCE_SHARED_CODE>)
 endfunction()
+
+# Gives `target` the JUCE headers and settings that `library` compiles JUCE
+# with, and none of `library`'s other include folders (the project's root
+# among them): for a kit compiled into the plug-in that must not see it.
+function(qel_use_juce_headers target library)
+  string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" escaped_root "${PROJECT_SOURCE_DIR}")
+  target_include_directories(${target} PRIVATE
+    $<FILTER:$<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>,EXCLUDE,^${escaped_root}$>)
+  target_compile_definitions(${target} PRIVATE
+    $<FILTER:$<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>,EXCLUDE,JucePlugin_Build_|JUCE_SHARED_CODE>)
+endfunction()
