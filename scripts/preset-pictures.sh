@@ -18,10 +18,10 @@ mkdir -p "$pictures"
 for render in out/demo/*.wav; do
   name="$(basename "$render" .wav)"
   # The channels carry the same voices, so the left one is the sound; up to
-  # 12 kHz, where the engines' differences show, on a 100 dB scale, in a
+  # 8 kHz, where the engines' harmonics tell them apart, on an 80 dB scale, in a
   # picture of 800 x 300 (the axes and the scale take 144 x 98).
-  sox "$render" -n remix 1 rate 24k \
-    spectrogram -x 656 -y 202 -z 100 -t "QEL TILVAR: the demo phrase, ${name#??-}" -c "scripts/preset-pictures.sh" \
+  sox "$render" -n remix 1 rate 16k \
+    spectrogram -x 656 -y 202 -z 80 -t "QEL TILVAR: the demo phrase, ${name#??-}" -c "scripts/preset-pictures.sh" \
     -o "$pictures/$name.png"
   echo "Picture: $pictures/$name.png"
 done
