@@ -80,7 +80,7 @@ TEST_F (HostedTilvar, ReportsItsIdentityAsAnInstrumentWithMidiInOnly)
 {
     EXPECT_EQ (report.name.toStdString(), "QEL TILVAR");
     EXPECT_EQ (report.vendor.toStdString(), "QEL Audio");
-    EXPECT_EQ (report.version.toStdString(), "0.1.0");
+    EXPECT_EQ (report.version.toStdString(), QEL_PROJECT_VERSION);
     EXPECT_EQ (report.category.toStdString(), "Instrument|Synth");
     EXPECT_TRUE (report.isInstrument);
     EXPECT_TRUE (report.acceptsMidi);

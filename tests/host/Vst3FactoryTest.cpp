@@ -49,7 +49,7 @@ TEST (Vst3Factory, NamesTheVendorAndGivesEveryClassTheProductsIdentity)
         EXPECT_EQ (actual.category.toStdString(), expected[i].category) << "class " << i;
         EXPECT_EQ (qel::host::toHex (actual.classId).toStdString(), expected[i].classId) << expected[i].category;
         EXPECT_EQ (actual.name.toStdString(), "QEL TILVAR") << expected[i].category;
-        EXPECT_EQ (actual.version.toStdString(), "0.1.0") << expected[i].category;
+        EXPECT_EQ (actual.version.toStdString(), QEL_PROJECT_VERSION) << expected[i].category;
         EXPECT_EQ (actual.subCategories.toStdString(), expected[i].subCategories) << expected[i].category;
         EXPECT_EQ (actual.classFlags, expected[i].classFlags) << expected[i].category;
         EXPECT_EQ (actual.cardinality, 0x7FFFFFFF) << expected[i].category << ": many instances";
