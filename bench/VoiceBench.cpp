@@ -2,6 +2,7 @@
 // straightforward reference voice it was optimised from and is tested against.
 #include "plugin/voice/TilvarVoice.h"
 #include "support/ReferenceVoice.h"
+#include "support/VoicePatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +19,8 @@ struct Region
 
 constexpr Region regions[] {
     { "VA", 0.0f, 0.0f },           { "FM", 1.0f / 3.0f, 0.0f }, { "WT", 2.0f / 3.0f, 0.0f },
-    { "ADD", 1.0f, 0.0f },          { "FM+WT", 0.5f, 0.0f },     { "default", 0.2f, 0.3f },
+    { "ADD", 1.0f, 0.0f },          { "FM+WT", 0.5f, 0.0f },
+    { "default", qeltest::tableDefault (Params::ID::tilvar), qeltest::tableDefault (Params::ID::motion) },
 };
 
 constexpr int note = 48;
@@ -52,10 +54,10 @@ template <typename Voice>
 void oneVoice (benchmark::State& state)
 {
     const auto& region = regions[state.range (0)];
-    std::atomic<float> tilvar { region.tilvar }, motion { region.motion }, rate { 0.3f }, cutoff { 9000.0f },
-        reso { 0.15f }, attack { 0.03f }, decay { 0.4f }, sustain { 0.8f }, release { 0.5f };
-    VoiceParams params { &tilvar, &motion, &rate, &cutoff, &reso, &attack, &decay, &sustain, &release };
-    Voice voice (params);
+    qeltest::VoicePatch patch;
+    patch.tilvar = region.tilvar;
+    patch.motion = region.motion;
+    Voice voice (patch.params);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     for (auto _ : state)

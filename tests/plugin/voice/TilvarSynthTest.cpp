@@ -4,6 +4,7 @@
 // by one.
 #include "plugin/voice/TilvarSynth.h"
 #include "support/ProcessorFixture.h"
+#include "support/VoicePatch.h"
 
 #include "plugin/Params.h"
 #include "plugin/voice/TilvarVoice.h"
@@ -87,7 +88,8 @@ struct LaneCase
     int numVoices, numNotes, numChannels;
     float reso, decay, sustain, release;
     // The blend and its LFO; notes rise from firstNote by noteStep.
-    float tilvar = 0.2f, motion = 0.3f, rate = 0.3f;
+    float tilvar = qeltest::tableDefault (Params::ID::tilvar), motion = qeltest::tableDefault (Params::ID::motion),
+          rate = qeltest::tableDefault (Params::ID::rate);
     int firstNote = 45, noteStep = 5;
 };
 

@@ -2,6 +2,7 @@
 // every blend region, channels and the end of a note.
 #include "plugin/voice/TilvarVoice.h"
 #include "support/ReferenceVoice.h"
+#include "support/VoicePatch.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,8 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-// Parameter values a voice reads, at the defaults unless a test sets them.
-struct VoiceSettings
-{
-    VoiceSettings()
-    {
-        params = { &tilvar, &motion, &rate, &cutoff, &reso, &attack, &decay, &sustain, &release };
-    }
-
-    std::atomic<float> tilvar { 0.2f }, motion { 0.3f }, rate { 0.3f }, cutoff { 9000.0f }, reso { 0.15f },
-        attack { 0.03f }, decay { 0.4f }, sustain { 0.8f }, release { 0.5f };
-    VoiceParams params;
-};
-
 // A voice wired to its own parameter values, prepared and ready for notes.
-struct VoiceRig : VoiceSettings
+struct VoiceRig : qeltest::VoicePatch
 {
     explicit VoiceRig (double playbackRate = sampleRate) { voice.prepare (playbackRate); }
 
@@ -103,7 +91,8 @@ struct EquivalenceCase
     float tilvar, motion, rate;
     std::vector<int> blocks; // render call lengths, repeated until the end
     double sampleRate = 48000.0;
-    float reso = 0.15f, attack = 0.03f, sustain = 0.8f;
+    float reso = qeltest::tableDefault (Params::ID::reso), attack = qeltest::tableDefault (Params::ID::attack),
+          sustain = qeltest::tableDefault (Params::ID::sustain);
 };
 
 // The fast voice renders span by span with vectorised sines and skips the
@@ -120,7 +109,8 @@ TEST (VoiceTest, MatchesTheReferenceVoiceInEveryBlendRegion)
         { "VA to FM", 0.2f, 0.0f, 0.3f, { 37 } },
         { "FM to WT", 0.5f, 0.0f, 0.3f, { 1, 127, 129, 300 } },
         { "WT to ADD", 0.85f, 0.0f, 0.3f, { 200, 3 } },
-        { "default patch, motion on", 0.2f, 0.3f, 0.3f, { 512 } },
+        { "default patch, motion on", qeltest::tableDefault (Params::ID::tilvar), qeltest::tableDefault (Params::ID::motion),
+          qeltest::tableDefault (Params::ID::rate), { 512 } },
         { "motion across every segment", 0.5f, 1.0f, 8.0f, { 333, 64 } },
         { "motion below the axis", 0.05f, 1.0f, 8.0f, { 129 } },
         { "motion above the axis", 0.95f, 1.0f, 8.0f, { 96 } },
@@ -205,7 +195,7 @@ TEST (VoiceTest, AnIdleVoiceAddsNothingAndItsNextNoteStartsFresh)
 
 TEST (VoiceTest, ReleaseAtZeroSustainEndsAtTheNextRenderCall)
 {
-    VoiceSettings settings;
+    qeltest::VoicePatch settings;
     settings.sustain = 0.0f;
     juce::Synthesiser synth; // the voice needs an owner to clear its note
     auto* voice = new TilvarVoice (settings.params);
