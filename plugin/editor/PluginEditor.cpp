@@ -1,8 +1,6 @@
 // Editor construction, painting, layout, zoom and the program-following timer.
 #include "plugin/editor/PluginEditor.h"
 
-#include "plugin/editor/DesktopScale.h"
-
 #include "kit/ui/LabeledKnob.h"
 #include "kit/ui/Theme.h"
 #include "plugin/editor/LabeledCombo.h"
@@ -75,11 +73,6 @@ TilvarEditor::TilvarEditor (TilvarProcessor& p)
     keyboard.setKeyWidth (keyWidth);
     keyboard.setLowestVisibleKey (lowestVisibleKey);
     addAndMakeVisible (keyboard);
-
-    // Before the wrapper puts the editor's window on screen, so that it opens
-    // at the scale the host's window has.
-    if (proc.wrapperType == juce::AudioProcessor::wrapperType_LV2)
-        juce::Desktop::getInstance().setGlobalScaleFactor ((float) qel::editor::gtkWindowScale());
 
     startTimer (programPollPeriodMs);
     applyZoom (qel::zoom::load());
@@ -221,16 +214,6 @@ void TilvarEditor::mouseDown (const juce::MouseEvent& event)
                                   if (editor != nullptr)
                                       editor->setZoom (percent);
                               });
-}
-
-void TilvarEditor::setScaleFactor (float hostScale)
-{
-    // A host that gives its scale has sized its window by it: the desktop's
-    // scale must not apply on top.
-    if (proc.wrapperType == juce::AudioProcessor::wrapperType_LV2 && ! juce::approximatelyEqual (hostScale, 1.0f))
-        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-
-    juce::AudioProcessorEditor::setScaleFactor (hostScale);
 }
 
 juce::PopupMenu TilvarEditor::zoomMenu() const

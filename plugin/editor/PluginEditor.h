@@ -31,11 +31,10 @@ public:
     // A right-click (or the platform's menu click) on the background offers the zoom.
     void mouseDown (const juce::MouseEvent& event) override;
 
-    // The host's scale, which multiplies the user's zoom.
-    void setScaleFactor (float hostScale) override;
-
     // The layout stays 720 x 400 units; a zoom draws each unit larger and asks
-    // the host for a window to match. Choosing one keeps it for every new editor.
+    // the host for a window to match, and the host's scale (JUCE's wrappers
+    // give it through setScaleFactor) multiplies it. Choosing one keeps it for
+    // every new editor.
     int getZoom() const noexcept { return zoomPercent; }
     void setZoom (int percent);
     juce::PopupMenu zoomMenu() const;
