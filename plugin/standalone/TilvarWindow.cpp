@@ -45,6 +45,10 @@ void TilvarWindow::chooseOption (int itemId)
     {
         if (auto* editor = dynamic_cast<TilvarEditor*> (getAudioProcessor()->getActiveEditor()))
             editor->setZoom (itemId);
+
+        // The window has grown around the editor by now; X shows its new part
+        // unpainted until it is asked for.
+        repaint();
     }
     else if (itemId != 0)
     {
