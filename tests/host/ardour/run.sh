@@ -65,9 +65,14 @@ attempts=5
 run_stage() {
   local stage="$1" attempt status log why
   shift
+  # Stages save the session to read the plug-in's state, so each attempt
+  # starts from the session the stage before left.
+  rm -rf "$dir/session.before"
+  [ ! -d "$dir/session" ] || cp -a "$dir/session" "$dir/session.before"
   for attempt in $(seq "$attempts"); do
     log="$dir/$stage.$attempt.log"
-    [ "$stage" != build-session ] || rm -rf "$dir/session"
+    rm -rf "$dir/session"
+    [ ! -d "$dir/session.before" ] || cp -a "$dir/session.before" "$dir/session"
     status=0
     timeout --kill-after=5 "$stage_seconds" ardour7-lua "$here/$stage.lua" "$@" >"$log" 2>&1 || status=$?
     # Ardour reports a plug-in's failures (a state it cannot load, say)
@@ -76,6 +81,7 @@ run_stage() {
       status=1
     fi
     if [ "$status" -eq 0 ]; then
+      rm -rf "$dir/session.before"
       [ "$attempt" -eq 1 ] || echo "$format $stage: passed on attempt $attempt"
       return 0
     fi
