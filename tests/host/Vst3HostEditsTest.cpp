@@ -17,8 +17,15 @@ using qeltest::HostEdits;
 
 const juce::File bundle (QEL_VST3_BUNDLE_PATH);
 
-// The controller's request to re-read every value, after a restore.
-constexpr int paramValuesChanged = 1 << 2;
+// After a restore the controller asks the host to re-read every value (the
+// SDK's kParamValuesChanged). Built with JUCE 8, which lists a compatibility
+// class, it also asks it to re-read the parameter ID mapping
+// (kParamIDMappingChanged, which JUCE 7's copy of the SDK lacks).
+#if JUCE_MAJOR_VERSION >= 8
+constexpr int restoreRestartFlags = (1 << 2) | (1 << 11);
+#else
+constexpr int restoreRestartFlags = 1 << 2;
+#endif
 
 std::string nameOf (const char* id)
 {
@@ -58,7 +65,7 @@ TEST (Vst3HostEdits, StartRestoreAndProgramChangeHandTheHostNoUserEdit)
     edits = reopened.takeEdits();
     expectNoUserEdit (edits, "after a restore");
     EXPECT_EQ (edits.outputChanges, none) << "after a restore";
-    EXPECT_EQ (edits.restartFlags, std::vector<int> { paramValuesChanged }) << "after a restore";
+    EXPECT_EQ (edits.restartFlags, std::vector<int> { restoreRestartFlags }) << "after a restore";
 
     // "FM Zone" changes three values; only they reach the process output.
     reopened.selectProgram (1);
