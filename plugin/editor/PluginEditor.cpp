@@ -230,6 +230,7 @@ void TilvarEditor::setZoom (int percent)
     if (! qel::zoom::isOffered (percent))
         return;
 
+    // Where the settings cannot be written, this editor zooms all the same.
     qel::zoom::save (percent);
     applyZoom (percent);
 }
