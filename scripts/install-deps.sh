@@ -8,7 +8,7 @@ packages=(
   juce-modules-source
   libgtest-dev libgmock-dev libbenchmark-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
-  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev
   libgl-dev libglu1-mesa-dev
   xvfb xauth fonts-dejavu-core
   lv2-dev liblilv-dev

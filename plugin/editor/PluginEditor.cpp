@@ -1,4 +1,4 @@
-// Editor construction, painting, layout and the program-following timer.
+// Editor construction, painting, layout, zoom and the program-following timer.
 #include "plugin/editor/PluginEditor.h"
 
 #include "kit/ui/LabeledKnob.h"
@@ -75,7 +75,7 @@ TilvarEditor::TilvarEditor (TilvarProcessor& p)
     addAndMakeVisible (keyboard);
 
     startTimer (programPollPeriodMs);
-    setSize (editorWidth, editorHeight);
+    applyZoom (qel::zoom::load());
 }
 
 TilvarEditor::~TilvarEditor()
@@ -131,21 +131,26 @@ void TilvarEditor::paintBackdrop (juce::Graphics& g, int width)
 
 void TilvarEditor::paint (juce::Graphics& g)
 {
+    g.addTransform (juce::AffineTransform::scale (zoomScale()));
+
     // Nothing the editor paints itself changes at a given size and scale, and
     // the full-window glow is the costliest thing in it to draw: drawn once,
     // the backdrop is copied from then on, only where a child repaints.
+    const auto layout = layoutBounds();
+    const auto width = juce::jmax (1, layout.getWidth());
+    const auto height = juce::jmax (1, layout.getHeight());
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto pixelWidth = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
-    const auto pixelHeight = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
-    const auto toPixels = juce::AffineTransform::scale ((float) pixelWidth / (float) getWidth(),
-                                                        (float) pixelHeight / (float) getHeight());
+    const auto pixelWidth = juce::jmax (1, juce::roundToInt ((float) width * scale));
+    const auto pixelHeight = juce::jmax (1, juce::roundToInt ((float) height * scale));
+    const auto toPixels = juce::AffineTransform::scale ((float) pixelWidth / (float) width,
+                                                        (float) pixelHeight / (float) height);
 
     if (backdrop.getWidth() != pixelWidth || backdrop.getHeight() != pixelHeight)
     {
         backdrop = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, false);
         juce::Graphics picture (backdrop);
         picture.addTransform (toPixels);
-        paintBackdrop (picture, getWidth());
+        paintBackdrop (picture, width);
     }
 
     g.drawImageTransformed (backdrop, toPixels.inverted());
@@ -156,8 +161,13 @@ void TilvarEditor::resized()
     // The glow is centred on the new width.
     backdrop = {};
 
-    const auto areaWidth = juce::jmax (0, getWidth() - 2 * margin);
-    const auto areaHeight = juce::jmax (0, getHeight() - 2 * margin);
+    // Every child is laid out in layout units and drawn zoomed, as vectors.
+    for (auto* child : getChildren())
+        child->setTransform (juce::AffineTransform::scale (zoomScale()));
+
+    const auto layout = layoutBounds();
+    const auto areaWidth = juce::jmax (0, layout.getWidth() - 2 * margin);
+    const auto areaHeight = juce::jmax (0, layout.getHeight() - 2 * margin);
     const auto header = juce::jmin (headerHeight, areaHeight);
     const auto right = margin + areaWidth;
 
@@ -191,6 +201,62 @@ void TilvarEditor::resized()
         controls[i]->setBounds (margin + (index % columns) * cellWidth, gridTop + (index / columns) * cellHeight,
                                 cellWidth, cellHeight);
     }
+}
+
+void TilvarEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isPopupMenu())
+        return;
+
+    zoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                              [editor = juce::Component::SafePointer<TilvarEditor> (this)] (int percent)
+                              {
+                                  if (editor != nullptr)
+                                      editor->setZoom (percent);
+                              });
+}
+
+juce::PopupMenu TilvarEditor::zoomMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Zoom");
+    qel::zoom::addItems (menu, zoomPercent);
+    return menu;
+}
+
+void TilvarEditor::setZoom (int percent)
+{
+    // A dismissed menu gives 0.
+    if (! qel::zoom::isOffered (percent))
+        return;
+
+    // Where the settings cannot be written, this editor zooms all the same.
+    qel::zoom::save (percent);
+    applyZoom (percent);
+}
+
+void TilvarEditor::applyZoom (int percent)
+{
+    zoomPercent = percent;
+    const juce::Rectangle<int> zoomed { juce::roundToInt ((float) editorWidth * zoomScale()),
+                                        juce::roundToInt ((float) editorHeight * zoomScale()) };
+
+    // Through the editor's own size, which every format's wrapper passes on to
+    // its host as a resize request.
+    if (getLocalBounds() == zoomed)
+        resized();
+    else
+        setSize (zoomed.getWidth(), zoomed.getHeight());
+}
+
+float TilvarEditor::zoomScale() const noexcept
+{
+    return (float) zoomPercent / 100.0f;
+}
+
+juce::Rectangle<int> TilvarEditor::layoutBounds() const
+{
+    return { juce::roundToInt ((float) getWidth() / zoomScale()), juce::roundToInt ((float) getHeight() / zoomScale()) };
 }
 
 void TilvarEditor::tick()

@@ -17,6 +17,7 @@ constexpr const char* program = "tilvar-snapshot";
 struct Options
 {
     juce::File plugin;
+    float scale = 1.0f;
     juce::String preset; // a program's name or index; empty keeps the plug-in's start-up program
     bool chord = false;
     juce::File output;
@@ -31,18 +32,20 @@ juce::String usage()
            "  --plugin PATH      the VST3 or LV2 bundle (default: this build's QEL TILVAR VST3)\n"
            "  --preset NAME|N    a factory preset by name or by index from 0\n"
            "  --chord            hold a chord for a moment first, so the meter shows a level\n"
-           "  --out FILE.png     where to write (default: docs/editor.png)\n";
+           "  --out FILE.png     where to write (default: docs/editor.png)\n"
+         + juce::String (qel::snapshot::scaleUsage);
 }
 
 // Reads the arguments after the program name; returns what is wrong with them, or nothing.
 juce::String parse (const juce::StringArray& args, Options& options)
 {
     const auto arguments = qel::tools::readArguments (args, { { "--plugin", true }, { "--preset", true },
-                                                              { "--chord", false }, { "--out", true } });
+                                                              { "--chord", false }, { "--out", true }, { "--scale", true } });
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
     options.plugin = qel::tools::defaultBundle();
     options.output = workingDirectory.getChildFile ("docs/editor.png");
     options.helpRequested = arguments.helpRequested;
+    juce::String scaleProblem;
 
     for (const auto& [option, value] : arguments.given)
     {
@@ -52,11 +55,13 @@ juce::String parse (const juce::StringArray& args, Options& options)
             options.preset = value;
         else if (option == "--chord")
             options.chord = true;
+        else if (option == "--scale")
+            scaleProblem = qel::snapshot::readScale (value, options.scale);
         else
             options.output = workingDirectory.getChildFile (value);
     }
 
-    return arguments.error;
+    return arguments.error.isNotEmpty() ? arguments.error : scaleProblem;
 }
 
 bool writePng (const juce::Image& image, const juce::File& file, juce::String& error)
@@ -98,7 +103,7 @@ int main (int argc, char** argv)
                 qel::snapshot::holdChord (session);
 
             juce::String error;
-            const auto image = qel::snapshot::captureEditor (session.plugin(), reader, error);
+            const auto image = qel::snapshot::captureEditor (session.plugin(), reader, options.scale, error);
 
             if (! image.isValid())
                 return qel::tools::fail (program, error);

@@ -1,5 +1,6 @@
-// Opens a TilvarEditor on a real processor the way a host does, and finds
-// its children by their place in the editor's stacking order.
+// Opens a TilvarEditor on a real processor the way a host does, with the
+// user's settings in a folder of the test's own, and finds its children by
+// their place in the editor's stacking order.
 #pragma once
 
 #include "kit/ui/LabeledKnob.h"
@@ -8,8 +9,43 @@
 #include "support/UiTestSupport.h"
 #include "tools/x11/XErrors.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace qeltest
 {
+// Points the per-user settings at an empty folder of the test's own while it
+// lives, so that no test reads or changes the user's zoom; processes started
+// meanwhile inherit it.
+class ScopedSettingsFolder
+{
+public:
+    ScopedSettingsFolder()
+    {
+        if (const auto* previous = std::getenv (variable))
+            previousValue = previous;
+
+        EXPECT_TRUE (folder.createDirectory());
+        setenv (variable, folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedSettingsFolder()
+    {
+        if (previousValue.has_value())
+            setenv (variable, previousValue->c_str(), 1);
+        else
+            unsetenv (variable);
+
+        folder.deleteRecursively();
+    }
+
+private:
+    static constexpr const char* variable = "XDG_CONFIG_HOME";
+    std::optional<std::string> previousValue;
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("settings", "");
+};
+
 // Closes an editor as a host's wrapper does: tell the processor first.
 struct EditorCloser
 {
@@ -27,14 +63,16 @@ inline EditorPtr openEditor (TilvarProcessor& processor)
     return EditorPtr (processor.createEditorIfNeeded());
 }
 
-// A left-button press (or release) at a point of the target, as the mouse sends it.
-inline juce::MouseEvent pressAt (juce::Component& target, juce::Point<float> position)
+// A left-button press (or release) at a point of the target, as the mouse
+// sends it; or a press of another button.
+inline juce::MouseEvent pressAt (juce::Component& target, juce::Point<float> position,
+                                 juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
 {
     using Source = juce::MouseInputSource;
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(),
              position,
-             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+             buttons,
              Source::defaultPressure,
              Source::defaultOrientation,
              Source::defaultRotation,
@@ -83,6 +121,7 @@ protected:
         editor->setVisible (true);
     }
 
+    ScopedSettingsFolder settingsFolder;
     TilvarProcessor processor;
     EditorPtr editor;
     TilvarEditor* tilvarEditor = nullptr;
