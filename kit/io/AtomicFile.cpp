@@ -1,7 +1,13 @@
 // Writing through a temporary file beside the target.
-#include "tools/common/AtomicFile.h"
+#include "kit/io/AtomicFile.h"
 
-namespace qel::tools
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qel::io
 {
 AtomicFile::AtomicFile (const juce::File& targetFile)
     : target (targetFile), temporary (targetFile, juce::TemporaryFile::useHiddenFile)
@@ -46,8 +52,11 @@ std::unique_ptr<juce::FileOutputStream> AtomicFile::open (Folder folder, juce::S
     return stream;
 }
 
-bool AtomicFile::commit (juce::String& error)
+bool AtomicFile::commit (juce::String& error, Existing existing)
 {
+    if (existing == Existing::isKept)
+        return moveIntoPlaceUnlessTaken (error);
+
     if (! temporary.overwriteTargetFileWithTemporary())
     {
         error = cannotWrite();
@@ -56,4 +65,24 @@ bool AtomicFile::commit (juce::String& error)
 
     return true;
 }
-} // namespace qel::tools
+
+// A check for the target followed by a rename would let two writers both see
+// it free; the kernel's no-replace rename decides between them in one step.
+// File systems without it (EINVAL) take a hard link, which cannot replace
+// either, and the temporary file is deleted with this object.
+bool AtomicFile::moveIntoPlaceUnlessTaken (juce::String& error)
+{
+    const auto from = temporary.getFile().getFullPathName();
+    const auto to = target.getFullPathName();
+
+    auto moved = renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0;
+    if (! moved && errno == EINVAL)
+        moved = link (from.toRawUTF8(), to.toRawUTF8()) == 0;
+
+    if (moved)
+        return true;
+
+    error = cannotWrite (errno == EEXIST ? juce::String ("it exists already") : juce::String (std::strerror (errno)));
+    return false;
+}
+} // namespace qel::io
