@@ -15,6 +15,13 @@ juce::String quoted (const juce::String& name)
 {
     return "\"" + name + "\"";
 }
+
+// A folder under the home folder as people write it, ~/...
+juce::String shortPath (const juce::File& folder)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return folder.isAChildOf (home) ? "~/" + folder.getRelativePathFrom (home) : folder.getFullPathName();
+}
 } // namespace
 
 PresetSelector::PresetSelector (TilvarProcessor& processor, PresetNamePanel& namePanel, PresetFolder presetFolder)
@@ -79,7 +86,7 @@ juce::PopupMenu PresetSelector::makeMenu (bool withPresets) const
         if (userNames.isEmpty())
         {
             menu.addSeparator();
-            menu.addItem (juce::PopupMenu::Item ("No presets of yours yet in " + folder.location().getFullPathName())
+            menu.addItem (juce::PopupMenu::Item ("No presets of yours yet in " + shortPath (folder.location()))
                               .setEnabled (false));
         }
 

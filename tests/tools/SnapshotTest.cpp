@@ -186,6 +186,19 @@ TEST_F (SnapshotCommand, ShowsThePresetSelectorAndTheKeyboard)
     EXPECT_GE (whitePixels, keyboardBox.getWidth() * keyboardBox.getHeight() / 3) << "of " << keyboardBox.toString();
 }
 
+TEST_F (SnapshotCommand, AClickOnThePresetSelectorShowsItsMenuOverTheEditor)
+{
+    const auto selectorMiddle = selectorBox.getCentre();
+    const auto& menu = picture ("menu.png", { "--click", juce::String (selectorMiddle.x) + "," + juce::String (selectorMiddle.y) });
+    ASSERT_GE (menu.getWidth(), editorWidth);
+    ASSERT_GE (menu.getHeight(), editorHeight);
+
+    // The menu drops from the selector over the controls and the keyboard.
+    const juce::Rectangle<int> belowTheSelector (selectorBox.getX(), selectorBox.getBottom() + 4, selectorBox.getWidth(), 200);
+    EXPECT_GT (largestDifference (menu, idle(), belowTheSelector), nearTolerance) << "no menu opened";
+    EXPECT_LE (largestDifference (menu, idle(), controlCell (tilvarCell)), fillTolerance) << "the editor moved";
+}
+
 TEST_F (SnapshotCommand, SelectsAPresetByNameOrByIndexBeforeTheEditorOpens)
 {
     // The same program either way; a pixel here and there may differ by a level.
@@ -252,6 +265,7 @@ TEST_F (SnapshotCommand, RefusesBadInputWithOneLineAndWritesNothing)
         { { "--out", "{dir}/notes.txt/editor.png" }, 1, "cannot write " },
         { { "--out" }, 2, "--out needs a value" },
         { { "--size", "2", "--out", out }, 2, "unknown option '--size'" },
+        { { "--click", "622", "--out", out }, 2, "--click expects X,Y in the editor's pixels, got '622'" },
     };
 
     for (const auto& c : cases)
