@@ -57,7 +57,6 @@ void LoadedPreset::addTo (juce::ValueTree& savedState) const
     child.setProperty (nameProperty, presetName, nullptr);
     for (size_t i = 0; i < values.size(); ++i)
         child.setProperty (Params::table[i].id, values[i], nullptr);
-    savedState.removeChild (savedState.getChildWithName (recordType), nullptr);
     savedState.appendChild (child, nullptr);
 }
 

@@ -125,7 +125,7 @@ TEST (PresetFolderTest, SavesRenamesAndDeletesWholeFiles)
     EXPECT_EQ (error, "Cannot load \"SECOND\": there is no such file.");
 }
 
-TEST (PresetFolderTest, AFolderThatCannotBeWrittenRefusesWithAClearLineAndKeepsItsPreset)
+TEST (PresetFolderTest, AFolderThatCannotBeMadeRefusesWithAClearLine)
 {
     const qeltest::TemporaryPresetHome home;
 
@@ -134,8 +134,11 @@ TEST (PresetFolderTest, AFolderThatCannotBeWrittenRefusesWithAClearLineAndKeepsI
     const auto blocked = PresetFolder().saveAsNew (presetCalled ("X"));
     EXPECT_TRUE (blocked.startsWith ("Cannot save \"X\": cannot write " + PresetFolder().fileOf ("X").getFullPathName() + ": "))
         << blocked;
-    home.folder().getChildFile ("qel-tilvar").deleteFile();
+}
 
+TEST (PresetFolderTest, AReadOnlyFolderRefusesWithAClearLineAndKeepsItsPreset)
+{
+    const qeltest::TemporaryPresetHome home;
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
 
