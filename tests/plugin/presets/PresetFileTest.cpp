@@ -151,7 +151,13 @@ juce::MemoryBlock mutate (const juce::MemoryBlock& original, juce::Random& rando
         case 1: data[at] = (char) (data[at] ^ (1 << random.nextInt (8))); break;   // a bit flipped
         case 2: bytes.setSize ((size_t) at); break;                                // truncated
         case 3: bytes.removeSection ((size_t) at, (size_t) random.nextInt (16) + 1); break; // a run deleted
-        case 4: bytes.insert (data + random.nextInt (size), (size_t) random.nextInt (16), (size_t) at); break; // a run repeated
+        case 4: // a run repeated, copied first: inserting moves the bytes
+        {
+            const auto from = random.nextInt (size);
+            const juce::MemoryBlock run (data + from, (size_t) juce::jmin (random.nextInt (16), size - from));
+            bytes.insert (run.getData(), run.getSize(), (size_t) at);
+            break;
+        }
         default:
         {
             const auto* fragment = fragments[random.nextInt ((int) std::size (fragments))];
