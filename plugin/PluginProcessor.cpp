@@ -71,6 +71,7 @@ void TilvarProcessor::setCurrentProgram (int index)
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 
     loadedPreset.record (getProgramName (index), apvts);
+    announceValuesToLv2Host();
 }
 
 void TilvarProcessor::loadUserPreset (const PresetFile::Preset& preset)
@@ -90,6 +91,7 @@ void TilvarProcessor::loadUserPreset (const PresetFile::Preset& preset)
         apvts.getParameter (row.id)->endChangeGesture();
 
     loadedPreset.record (preset.name, apvts);
+    announceValuesToLv2Host();
 }
 
 const juce::String TilvarProcessor::getProgramName (int index)
@@ -121,10 +123,27 @@ void TilvarProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto hadRecord = loadedPreset.takeFrom (tree);
     apvts.replaceState (tree);
+    announceValuesToLv2Host();
 
     // An older build's state names no preset: the program stands, as it did there.
     if (! hadRecord)
         loadedPreset.record (getProgramName (currentProgram), apvts);
+}
+
+// JUCE's LV2 wrapper sends a parameter's value on its notify output only when
+// it hears of a change, so a listening host (its generic controls, its
+// automation lanes) would never learn the defaults, nor the values a state or
+// a program brought where they equal the ones before. Announcing every value
+// is harmless there. A VST3 host would take the same notice for the user's
+// own edits (performEdit: automation writes, undo entries, a dirty project),
+// so only the LV2 wrapper hears it.
+void TilvarProcessor::announceValuesToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 //==============================================================================
@@ -143,6 +162,10 @@ void TilvarProcessor::prepareToPlay (double sampleRate, int)
     driveSmoothed.reset (sampleRate, rampSeconds);
     gainSmoothed.reset (sampleRate, rampSeconds);
     driveStage.settle();
+
+    // The LV2 wrapper prepares once, as it instantiates, after it began
+    // listening: the first point at which the defaults can reach its host.
+    announceValuesToLv2Host();
 }
 
 void TilvarProcessor::releaseResources() {}

@@ -67,6 +67,9 @@ public:
     LoadedPreset loadedPreset;
 
 private:
+    // Tells an LV2 host every parameter's value, changed or not.
+    void announceValuesToLv2Host();
+
     // What "drive" and "volume" ask the two ramps to reach.
     float targetDrivePreGain() const noexcept;
     float targetOutputGain() const noexcept;
