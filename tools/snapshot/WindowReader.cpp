@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <X11/extensions/Xcomposite.h>
 
 namespace qel::snapshot
@@ -194,6 +195,20 @@ bool WindowReader::click (void* nativeHandle, juce::Point<int> position, juce::S
     XTestFakeButtonEvent (display, Button1, False, CurrentTime);
     XSync (display, False);
     return true;
+}
+
+bool WindowReader::pressKey (const char* keyName, juce::String& error) const
+{
+    const auto keyCode = XKeysymToKeycode (display, XStringToKeysym (keyName));
+    if (keyCode == 0)
+        error = juce::String ("the X display has no key ") + keyName;
+    else
+    {
+        XTestFakeKeyEvent (display, keyCode, True, CurrentTime);
+        XTestFakeKeyEvent (display, keyCode, False, CurrentTime);
+        XSync (display, False);
+    }
+    return keyCode != 0;
 }
 
 juce::Image WindowReader::readWithPopups (void* nativeHandle, juce::String& error) const
