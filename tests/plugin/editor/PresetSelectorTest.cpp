@@ -178,8 +178,7 @@ TEST_F (PresetSelectorTest, APresetSavedInAnotherInstanceIsListedWhenTheListOpen
     ASSERT_EQ (otherSelector->getNumItems(), 5);
 
     EXPECT_EQ (selector->getNumItems(), 4);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
+    showOnScreen();
     selector->showPopup();
     qeltest::pumpMessages();
     juce::PopupMenu::dismissAllActiveMenus();
