@@ -17,6 +17,7 @@ PresetNamePanel::PresetNamePanel()
     message.setColour (juce::Label::textColourId, theme.text);
     message.setFont (qel::ui::sansFont (theme.smallSize + 1.0f, false));
     message.setMinimumHorizontalScale (1.0f);
+    message.setJustificationType (juce::Justification::centredLeft);
 
     field.setWantsKeyboardFocus (true);
     field.onReturnKey = [this] { accept(); };
@@ -93,9 +94,14 @@ void PresetNamePanel::paint (juce::Graphics& g)
 void PresetNamePanel::resized()
 {
     auto area = getLocalBounds().reduced (inset);
-    message.setBounds (area.removeFromTop (juce::jmin (lineHeight, area.getHeight())));
 
-    auto row = area;
+    // A name's field runs under its prompt; a notice or a question, which has
+    // no field, has the strip's whole height beside its buttons, room for a
+    // long line (a folder's path, say) to wrap.
+    if (field.isVisible())
+        message.setBounds (area.removeFromTop (juce::jmin (lineHeight, area.getHeight())));
+
+    auto row = field.isVisible() ? area : area.removeFromBottom (juce::jmin (area.getHeight(), lineHeight + inset));
     if (cancelButton.isVisible())
     {
         cancelButton.setBounds (row.removeFromRight (buttonWidth));
@@ -103,5 +109,9 @@ void PresetNamePanel::resized()
     }
     acceptButton.setBounds (row.removeFromRight (buttonWidth));
     row.removeFromRight (gap);
-    field.setBounds (row);
+
+    if (field.isVisible())
+        field.setBounds (row);
+    else
+        message.setBounds (getLocalBounds().reduced (inset).withRight (acceptButton.getX() - gap));
 }
