@@ -34,7 +34,16 @@ std::unique_ptr<juce::FileOutputStream> AtomicFile::open (Folder folder, juce::S
 
     if (folder == Folder::isCreated)
     {
-        if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
+        // Another writer may make a folder of the chain between JUCE's look
+        // and its mkdir, which then fails; each new try finds one more folder
+        // made and goes on from there.
+        constexpr int attempts = 8;
+        const auto parent = target.getParentDirectory();
+        auto made = parent.createDirectory();
+        for (int attempt = 1; attempt < attempts && made.failed() && ! parent.isDirectory(); ++attempt)
+            made = parent.createDirectory();
+
+        if (made.failed() && ! parent.isDirectory())
         {
             error = cannotWrite (made.getErrorMessage());
             return nullptr;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <locale>
+#include <sstream>
 
 namespace PresetFile
 {
@@ -63,6 +65,16 @@ bool isObject (const juce::var& value)
 bool isNumber (const juce::var& value)
 {
     return value.isInt() || value.isInt64() || value.isDouble();
+}
+
+// Six significant digits, as people read a value, in the C locale and the
+// same on every JUCE version.
+juce::String numberText (double value)
+{
+    std::ostringstream text;
+    text.imbue (std::locale::classic());
+    text << value;
+    return text.str();
 }
 
 juce::String oneLine (const juce::String& text)
@@ -121,8 +133,8 @@ std::optional<Values> readValues (const juce::var& values, juce::String& error)
 
         if (! fitsAFloat || (float) number < row.minimum || (float) number > row.maximum)
         {
-            error = juce::String (row.id) + " is " + juce::String (number) + ", outside its range "
-                    + juce::String (row.minimum) + " to " + juce::String (row.maximum);
+            error = juce::String (row.id) + " is " + numberText (number) + ", outside its range "
+                    + numberText (row.minimum) + " to " + numberText (row.maximum);
             return std::nullopt;
         }
 
@@ -155,7 +167,7 @@ std::optional<Preset> readPreset (const juce::var& file, juce::String& error)
 
     if ((double) version > formatVersion)
     {
-        error = "it was written by a newer QEL TILVAR (format version " + version.toString()
+        error = "it was written by a newer QEL TILVAR (format version " + numberText (version)
                 + "); this one reads version " + juce::String (formatVersion);
         return std::nullopt;
     }

@@ -162,6 +162,8 @@ TEST (PresetFolderTest, TwoInstancesSavingAtOnceLeaveWholeFilesOrOneAndAClearErr
 
     for (int round = 0; round < numRounds; ++round)
     {
+        // Each round from no folder at all: both instances make it too.
+        ASSERT_TRUE (home.presets().deleteRecursively());
         const auto name = "Race " + juce::String (round);
         juce::String refusals[2];
         std::atomic<int> ready { 0 };
@@ -188,11 +190,8 @@ TEST (PresetFolderTest, TwoInstancesSavingAtOnceLeaveWholeFilesOrOneAndAClearErr
         const auto saved = PresetFolder().load (name, error);
         ASSERT_TRUE (saved.has_value()) << error;
         EXPECT_EQ (saved->values[3], refusals[0].isEmpty() ? 100.0f : 101.0f);
+        EXPECT_EQ (home.presets().getNumberOfChildFiles (juce::File::findFiles), 1) << "a temporary file was left";
     }
-
-    // No temporary file was left behind.
-    EXPECT_EQ (home.presets().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles), numRounds);
-    EXPECT_EQ (home.presets().getNumberOfChildFiles (juce::File::findFiles), numRounds);
 }
 
 TEST (AtomicFileTest, AWriterThatMustNotReplaceLosesToOneThatGotThereFirst)
