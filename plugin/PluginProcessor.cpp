@@ -34,6 +34,7 @@ TilvarProcessor::TilvarProcessor()
     synth.setNoteStealingEnabled (true);
 
     driveStage.settle();
+    loadedPreset.record (getProgramName (currentProgram), apvts);
 }
 
 TilvarProcessor::~TilvarProcessor() = default;
@@ -69,6 +70,27 @@ void TilvarProcessor::setCurrentProgram (int index)
         if (auto* parameter = apvts.getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 
+    loadedPreset.record (getProgramName (index), apvts);
+    announceValuesToLv2Host();
+}
+
+void TilvarProcessor::loadUserPreset (const PresetFile::Preset& preset)
+{
+    // Every gesture begins before the first value moves and ends after the
+    // last, so a host that groups overlapping gestures undoes them as one.
+    for (const auto& row : Params::table)
+        apvts.getParameter (row.id)->beginChangeGesture();
+
+    for (size_t i = 0; i < preset.values.size(); ++i)
+    {
+        auto* parameter = apvts.getParameter (Params::table[i].id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (preset.values[i]));
+    }
+
+    for (const auto& row : Params::table)
+        apvts.getParameter (row.id)->endChangeGesture();
+
+    loadedPreset.record (preset.name, apvts);
     announceValuesToLv2Host();
 }
 
@@ -83,9 +105,11 @@ void TilvarProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void TilvarProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
     if (! state.isValid())
         return;
+
+    loadedPreset.addTo (state);
 
     juce::MemoryOutputStream stream (destData, false);
     state.writeToStream (stream);
@@ -93,12 +117,17 @@ void TilvarProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TilvarProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto tree = StateChunk::decode (data, (size_t) juce::jmax (0, sizeInBytes));
-    if (tree.isValid())
-    {
-        apvts.replaceState (tree);
-        announceValuesToLv2Host();
-    }
+    auto tree = StateChunk::decode (data, (size_t) juce::jmax (0, sizeInBytes));
+    if (! tree.isValid())
+        return;
+
+    const auto hadRecord = loadedPreset.takeFrom (tree);
+    apvts.replaceState (tree);
+    announceValuesToLv2Host();
+
+    // An older build's state names no preset: the program stands, as it did there.
+    if (! hadRecord)
+        loadedPreset.record (getProgramName (currentProgram), apvts);
 }
 
 // JUCE's LV2 wrapper sends a parameter's value on its notify output only when

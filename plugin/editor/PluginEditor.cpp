@@ -5,7 +5,6 @@
 #include "kit/ui/Theme.h"
 #include "plugin/editor/LabeledCombo.h"
 #include "plugin/Params.h"
-#include "plugin/Presets.h"
 
 namespace
 {
@@ -40,7 +39,7 @@ constexpr float glowEdgeY = 380.0f;
 TilvarEditor::TilvarEditor (TilvarProcessor& p)
     : juce::AudioProcessorEditor (p),
       proc (p),
-      presetBox (juce::String()),
+      presetBox (p, presetPanel),
       meter (p.levels.outputPeak, qel::ui::MeterComponent::peakMode, "OUT"),
       keyboard (p.keyboardState, juce::KeyboardComponentBase::horizontalKeyboard)
 {
@@ -55,24 +54,15 @@ TilvarEditor::TilvarEditor (TilvarProcessor& p)
     }
 
     addAndMakeVisible (presetBox);
-    presetBox.clear();
-    const auto& presets = Presets::getFactoryPresets();
-    for (size_t i = 0; i < presets.size(); ++i)
-        presetBox.addItem (presets[i].name, (int) i + 1);
-    // Opening the editor shows the current program without re-applying it.
-    presetBox.setSelectedId (proc.getCurrentProgram() + 1, juce::dontSendNotification);
-    presetBox.onChange = [this]
-    {
-        const auto id = presetBox.getSelectedId();
-        if (id > 0)
-            proc.setCurrentProgram (id - 1);
-    };
 
     addAndMakeVisible (meter);
 
     keyboard.setKeyWidth (keyWidth);
     keyboard.setLowestVisibleKey (lowestVisibleKey);
     addAndMakeVisible (keyboard);
+
+    // Last, so it covers what lies under it while it asks.
+    addChildComponent (presetPanel);
 
     startTimer (programPollPeriodMs);
     applyZoom (qel::zoom::load());
@@ -184,6 +174,9 @@ void TilvarEditor::resized()
                      juce::jmax (0, meterSpace - 2 * meterInsetX),
                      juce::jmax (0, header - 2 * meterInsetY));
 
+    // Over the header's texts, beside the meter and the selector.
+    presetPanel.setBounds (margin, margin, juce::jmax (0, areaWidth - preset - meterSpace), header);
+
     const auto body = areaHeight - header;
     const auto keys = juce::jmin (keyboardHeight, body);
     keyboard.setBounds (margin,
@@ -261,11 +254,7 @@ juce::Rectangle<int> TilvarEditor::layoutBounds() const
 
 void TilvarEditor::tick()
 {
-    // The host may switch programs while the editor is open; show it without
-    // a change notification, which would apply the preset over later edits.
-    const auto programId = proc.getCurrentProgram() + 1;
-    if (presetBox.getSelectedId() != programId)
-        presetBox.setSelectedId (programId, juce::dontSendNotification);
+    presetBox.refresh();
 }
 
 void TilvarEditor::timerCallback()

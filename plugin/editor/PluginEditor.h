@@ -5,8 +5,10 @@
 
 #include "kit/ui/MeterComponent.h"
 #include "kit/ui/QelLookAndFeel.h"
-#include "plugin/PluginProcessor.h"
+#include "plugin/editor/PresetNamePanel.h"
+#include "plugin/editor/PresetSelector.h"
 #include "plugin/editor/Zoom.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -39,7 +41,8 @@ public:
     void setZoom (int percent);
     juce::PopupMenu zoomMenu() const;
 
-    // One timer period: follows the host's program in the selector. Nothing
+    // One timer period: shows the loaded preset in the selector, a host's
+    // program change included, and marks it when the values move. Nothing
     // else needs the timer: every child repaints itself when what it shows changes.
     void tick();
 
@@ -63,7 +66,9 @@ private:
     std::vector<std::unique_ptr<juce::Component>> controls;
     TilvarProcessor& proc;
     qel::ui::QelLookAndFeel lnf;
-    juce::ComboBox presetBox;
+    // Declared before the selector, which asks its names and shows its refusals in it.
+    PresetNamePanel presetPanel;
+    PresetSelector presetBox;
     qel::ui::MeterComponent meter;
     juce::MidiKeyboardComponent keyboard;
     // Background, glow and header texts at the current size and display scale.

@@ -192,6 +192,19 @@ TEST_F (SnapshotCommand, ShowsThePresetSelectorAndTheKeyboard)
     EXPECT_GE (whitePixels, keyboardBox.getWidth() * keyboardBox.getHeight() / 3) << "of " << keyboardBox.toString();
 }
 
+TEST_F (SnapshotCommand, AClickOnThePresetSelectorShowsItsMenuOverTheEditor)
+{
+    const auto selectorMiddle = selectorBox.getCentre();
+    const auto& menu = picture ("menu.png", { "--click", juce::String (selectorMiddle.x) + "," + juce::String (selectorMiddle.y) });
+    ASSERT_GE (menu.getWidth(), editorWidth);
+    ASSERT_GE (menu.getHeight(), editorHeight);
+
+    // The menu drops from the selector over the controls and the keyboard.
+    const juce::Rectangle<int> belowTheSelector (selectorBox.getX(), selectorBox.getBottom() + 4, selectorBox.getWidth(), 200);
+    EXPECT_GT (largestDifference (menu, idle(), belowTheSelector), nearTolerance) << "no menu opened";
+    EXPECT_LE (largestDifference (menu, idle(), controlCell (tilvarCell)), fillTolerance) << "the editor moved";
+}
+
 TEST_F (SnapshotCommand, SelectsAPresetByNameOrByIndexBeforeTheEditorOpens)
 {
     // The same program either way; a pixel here and there may differ by a level.
@@ -284,6 +297,7 @@ TEST_F (SnapshotCommand, RefusesBadInputWithOneLineAndWritesNothing)
         { { "--size", "2", "--out", out }, 2, "unknown option '--size'" },
         { { "--scale", "0", "--out", out }, 2, "--scale needs a number from 0.5 to 4" },
         { { "--scale", "2x", "--out", out }, 2, "--scale needs a number from 0.5 to 4" },
+        { { "--click", "622", "--out", out }, 2, "--click expects X,Y in the editor's pixels, got '622'" },
     };
 
     for (const auto& c : cases)

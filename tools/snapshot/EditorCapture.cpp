@@ -109,4 +109,21 @@ juce::Image captureEditor (juce::AudioPluginInstance& plugin, const WindowReader
     runMessageLoopFor (settleMilliseconds);
     return reader.read (editor->getPeer()->getNativeHandle(), error);
 }
+
+juce::Image captureEditorAfterClick (juce::AudioPluginInstance& plugin, const WindowReader& reader, float scale,
+                                     juce::Point<int> position, juce::String& error)
+{
+    const auto editor = showEditor (plugin, reader, scale, error);
+
+    if (editor == nullptr)
+        return {};
+
+    runMessageLoopFor (settleMilliseconds);
+
+    if (! reader.click (editor->getPeer()->getNativeHandle(), position, error))
+        return {};
+
+    runMessageLoopFor (settleMilliseconds);
+    return reader.readWithPopups (editor->getPeer()->getNativeHandle(), error);
+}
 } // namespace qel::snapshot

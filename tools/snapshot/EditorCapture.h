@@ -36,4 +36,9 @@ OpenEditor showEditor (juce::AudioPluginInstance& plugin, const WindowReader& re
 // and closes it again. Returns an invalid image, with the reason in `error`,
 // when any of that fails.
 juce::Image captureEditor (juce::AudioPluginInstance& plugin, const WindowReader& reader, float scale, juce::String& error);
+
+// The same, after a click at `position` in the editor, with whatever the
+// click opened over it (a menu, say) in the picture.
+juce::Image captureEditorAfterClick (juce::AudioPluginInstance& plugin, const WindowReader& reader, float scale,
+                                     juce::Point<int> position, juce::String& error);
 } // namespace qel::snapshot

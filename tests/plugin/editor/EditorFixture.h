@@ -6,6 +6,7 @@
 #include "kit/ui/LabeledKnob.h"
 #include "plugin/editor/PluginEditor.h"
 #include "support/ProcessorFixture.h"
+#include "support/TemporaryPresetHome.h"
 #include "support/UiTestSupport.h"
 #include "tools/x11/XErrors.h"
 
@@ -92,13 +93,14 @@ class EditorTest : public ::testing::Test
 protected:
     static constexpr int numControls = numParameters;
 
-    // Bottom to top: the controls in table order, presets, meter, keyboard.
+    // Bottom to top: the controls in table order, presets, meter, keyboard,
+    // and the preset naming strip over them all.
     void open()
     {
         editor = openEditor (processor);
         tilvarEditor = dynamic_cast<TilvarEditor*> (editor.get());
         ASSERT_NE (tilvarEditor, nullptr);
-        ASSERT_EQ (editor->getNumChildComponents(), numControls + 3);
+        ASSERT_EQ (editor->getNumChildComponents(), numControls + 4);
 
         for (int i = 0; i < numControls; ++i)
         {
@@ -108,6 +110,8 @@ protected:
         presets = dynamic_cast<juce::ComboBox*> (editor->getChildComponent (numControls));
         meter = dynamic_cast<qel::ui::MeterComponent*> (editor->getChildComponent (numControls + 1));
         keyboard = dynamic_cast<juce::MidiKeyboardComponent*> (editor->getChildComponent (numControls + 2));
+        presetPanel = dynamic_cast<PresetNamePanel*> (editor->getChildComponent (numControls + 3));
+        ASSERT_NE (presetPanel, nullptr);
         ASSERT_NE (presets, nullptr);
         ASSERT_NE (meter, nullptr);
         ASSERT_NE (keyboard, nullptr);
@@ -121,6 +125,9 @@ protected:
         editor->setVisible (true);
     }
 
+    // First, so the editor lists this test's presets and reads this test's
+    // zoom, none of the user's.
+    TemporaryPresetHome presetHome;
     ScopedSettingsFolder settingsFolder;
     TilvarProcessor processor;
     EditorPtr editor;
@@ -129,5 +136,6 @@ protected:
     juce::ComboBox* presets = nullptr;
     qel::ui::MeterComponent* meter = nullptr;
     juce::MidiKeyboardComponent* keyboard = nullptr;
+    PresetNamePanel* presetPanel = nullptr;
 };
 } // namespace qeltest
