@@ -31,7 +31,7 @@ TEST (EditorPresetTest, AUserPresetChosenInTheEditorSetsExactlyItsValuesInTheHos
     juce::String error;
     auto session = qel::host::PluginSession::open (juce::File (QEL_VST3_BUNDLE_PATH), error);
     ASSERT_NE (session, nullptr) << error;
-    const auto editor = showEditor (session->plugin(), reader, error);
+    const auto editor = showEditor (session->plugin(), reader, 1.0f, error);
     ASSERT_NE (editor, nullptr) << error;
     auto* window = editor->getPeer()->getNativeHandle();
 
