@@ -2,6 +2,7 @@
 // a grid of captioned controls, and an on-screen keyboard.
 #pragma once
 
+#include "kit/ui/KeysToHost.h"
 #include "kit/ui/MeterComponent.h"
 #include "kit/ui/QelLookAndFeel.h"
 #include "plugin/PluginProcessor.h"
@@ -51,6 +52,9 @@ private:
     juce::MidiKeyboardComponent keyboard;
     // Background, glow and header texts at the current size and display scale.
     juce::Image backdrop;
+    // In a plug-in host only; the standalone app keeps JUCE's focus, so the
+    // computer keys play the on-screen keyboard once it is clicked.
+    std::unique_ptr<qel::ui::KeysToHost> keysToHost;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TilvarEditor)
 };
