@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The host keeps its keys with QEL TILVAR's editor open in jalv.gtk3: after a
 # click on the editor's background, a knob or a key of the on-screen
-# keyboard, jalv's Quit shortcut (Ctrl+Q) still quits it; a value box being
-# edited takes the typed digits, and after Return the shortcut acts again.
+# keyboard, jalv's Save shortcut (Ctrl+S) still opens its Save State dialog;
+# a value box being edited takes the typed digits, and after Return the
+# shortcut acts again.
 # Usage: jalv-keys.sh LV2_BUNDLE PLUGIN_URI WORK_DIR
 # Exits 77, which CTest reports as skipped, where a tool it needs is missing.
 set -euo pipefail
@@ -21,19 +22,18 @@ export LV2_PATH
 
 click() {
   read -r x y <<<"$(editor_at "$1")"
-  xdotool mousemove --sync "$x" "$y" click 1
+  gui_click_at "$x" "$y"
   # The click's focus changes reach the server before the next key does.
   sleep 0.3
 }
 
+jalv_open "$uri"
 for place in background knob key; do
-  jalv_open "$uri"
   click "$place"
-  jalv_quits_on_ctrl_q || gui_fail "jalv's Ctrl+Q did nothing after a click on the editor's $place"
-  echo "ok: Ctrl+Q quits jalv after a click on the editor's $place"
+  jalv_saves_on_ctrl_s || gui_fail "jalv's Ctrl+S did nothing after a click on the editor's $place"
+  echo "ok: Ctrl+S opens jalv's Save State dialog after a click on the editor's $place"
 done
 
-jalv_open "$uri"
 before="$(editor_look cutoff-value)"
 click cutoff-value
 xdotool type --delay 50 2000
@@ -44,5 +44,6 @@ sleep 0.3
 after="$(editor_look cutoff-value)"
 [ "$typing" != "$before" ] || gui_fail "the digits typed into CUTOFF's value box did not show in it"
 [ "$after" != "$before" ] || gui_fail "CUTOFF's value box shows its old value after Return"
-jalv_quits_on_ctrl_q || gui_fail "jalv's Ctrl+Q did nothing after a value was typed and Return pressed"
-echo "ok: typed digits go into a value box, and Ctrl+Q quits jalv after Return"
+jalv_saves_on_ctrl_s || gui_fail "jalv's Ctrl+S did nothing after a value was typed and Return pressed"
+echo "ok: typed digits go into a value box, and Ctrl+S acts again after Return"
+jalv_close

@@ -2,7 +2,7 @@
 # QEL TILVAR's own user interface in jalv.gtk3, a GTK host, against a JACK
 # server of the test's own: the editor appears at its size, a click on a key
 # of the on-screen keyboard moves the level meter, a factory preset chosen
-# from jalv's Presets menu moves the knobs, and 20 times opening and quitting
+# from jalv's Presets menu moves the knobs, and 20 times opening and closing
 # leave no crash and no process or JACK client behind.
 # Usage: jalv-ui.sh LV2_BUNDLE PLUGIN_URI WORK_DIR
 # Exits 77, which CTest reports as skipped, where a tool it needs is missing.
@@ -24,32 +24,47 @@ export LV2_PATH
 jalv_open "$uri"
 echo "ok: the editor appears in jalv at ${editor_width} x ${editor_height}"
 
-# The meter at rest, then while a key sounds.
+# Through jalv's menus by their keys, before a click in the editor could
+# take them: F10 opens the menu bar, Right the Presets menu, Home goes to
+# its first item, jalv's Save, and two Downs past Delete to the first
+# preset. GTK drops keys that come before a menu is open. jalv lists the
+# presets in no fixed order and names the one it loaded in its window's
+# title, so each place is tried until FM Zone has come.
+choose_preset() {
+  local key
+  for key in F10 Right Home Down Down $(printf 'Down %.0s' $(seq 2 "$1")) Return; do
+    xdotool key "$key"
+    sleep 0.3
+  done
+  sleep 1
+  xdotool getwindowname "$jalv_window"
+}
 sleep 1
+knobs="$(editor_look knobs)"
+for place in 1 2 3 4; do
+  title="$(choose_preset "$place")"
+  [ "$title" != "QEL TILVAR - FM Zone" ] || break
+done
+[ "$title" = "QEL TILVAR - FM Zone" ] || gui_fail "FM Zone is in none of the first four places of jalv's Presets menu"
+[ "$(editor_look knobs)" != "$knobs" ] || gui_fail "choosing FM Zone in jalv's Presets menu left the knobs where they were"
+echo "ok: a preset chosen from jalv's Presets menu moves the knobs"
+
+# The meter at rest, then while a key sounds.
 resting="$(editor_look meter)"
 read -r x y <<<"$(editor_at key)"
-xdotool mousemove --sync "$x" "$y" mousedown 1
+xdotool mousemove "$x" "$y" sleep 0.1 mousedown 1
 sleep 0.5
 sounding="$(editor_look meter)"
 xdotool mouseup 1
 [ "$sounding" != "$resting" ] || gui_fail "the meter did not move while a key of the on-screen keyboard was held"
 echo "ok: a key clicked on the on-screen keyboard moves the meter"
 
-# jalv lists its presets by name; the factory presets sort as FM Zone,
-# Organ End, Slow Traveler, VA Start, below its own Save and Delete items.
-knobs="$(editor_look knobs)"
-xdotool key F10 Right
-sleep 0.5
-xdotool key Down Down Down Return
-sleep 1
-[ "$(editor_look knobs)" != "$knobs" ] || gui_fail "choosing FM Zone in jalv's Presets menu left the knobs where they were"
-echo "ok: a preset chosen from jalv's Presets menu moves the knobs"
-jalv_quits_on_ctrl_q || gui_fail "jalv did not quit on Ctrl+Q"
+jalv_close
 
 cycles=20
-for cycle in $(seq "$cycles"); do
+for _ in $(seq "$cycles"); do
   jalv_open "$uri"
-  jalv_quits_on_ctrl_q || gui_fail "jalv did not quit on Ctrl+Q, cycle $cycle"
+  jalv_close
 done
 if clients="$(jack_lsp 2>/dev/null | grep -v '^system:')"; then
   gui_fail "JACK ports left behind after $cycles cycles: $clients"
@@ -57,4 +72,4 @@ fi
 if leftovers="$(pgrep -a -P $$ jalv)"; then
   gui_fail "processes left behind after $cycles cycles: $leftovers"
 fi
-echo "ok: $cycles times opened and quit, no crash, nothing left behind"
+echo "ok: $cycles times opened and closed, no crash, nothing left behind"

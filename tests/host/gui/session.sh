@@ -10,11 +10,14 @@
 #   gui_host_start [NAME=VALUE...] COMMAND [ARGUMENTS...]
 #                                        starts a host; its id in $gui_host_pid
 #   gui_host_window PID                  waits for the host's top-level window, prints its id
+#   gui_top_level_of PID [TITLE]         prints the id of a top-level window of PID
+#                                        whose title matches, or fails
 #   gui_window_is_active WINDOW          whether the window manager has given it the focus
 #   gui_child_of_size WINDOW W H         prints "ID X Y" of the first window
 #                                        inside WINDOW that is W x H, X and Y on
 #                                        screen; fails if there is none
 #   gui_host_stop PID                    asks the host to end, then forces it
+#   gui_click_at X Y                     a left click there
 #   gui_region X Y W H                   a digest of what the screen shows there
 #   gui_fail MESSAGE                     prints the logs and fails
 
@@ -101,14 +104,29 @@ gui_host_start() {
   gui_pids+=("$gui_host_pid")
 }
 
-gui_host_window() {
-  local deadline=$((SECONDS + gui_timeout_s)) window
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    window="$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1)"
-    if [ -n "$window" ]; then
+# A window the window manager shows as a top-level one (embedded windows of
+# the same process, a plug-in's say, have no WM_STATE).
+gui_is_top_level() {
+  xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state: Normal"
+}
+
+# The first top-level window of process PID whose title matches the pattern
+# (any title if none is given), or fails.
+gui_top_level_of() {
+  local window
+  for window in $(xdotool search --all --onlyvisible --pid "$1" --name "${2:-.*}" 2>/dev/null); do
+    if gui_is_top_level "$window"; then
       echo "$window"
       return 0
     fi
+  done
+  return 1
+}
+
+gui_host_window() {
+  local deadline=$((SECONDS + gui_timeout_s))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    gui_top_level_of "$1" && return 0
     kill -0 "$1" 2>/dev/null || return 1
     sleep 0.2
   done
@@ -135,6 +153,11 @@ gui_host_stop() {
   local pid="$1"
   kill -TERM "$pid" 2>/dev/null || return 0
   timeout 5 tail --pid="$pid" -f /dev/null || kill -KILL "$pid" 2>/dev/null || true
+}
+
+# xdotool's own --sync would wait for ever for a pointer already there.
+gui_click_at() {
+  xdotool mousemove "$1" "$2" sleep 0.1 click 1
 }
 
 gui_region() {

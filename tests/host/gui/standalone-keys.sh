@@ -43,9 +43,9 @@ unlit="$(editor_look a-key)"
 # A click on the keyboard sounds its own key; the meter falls back to rest
 # once the pointer has left and the note has died away.
 read -r kx ky <<<"$(editor_at key)"
-xdotool mousemove --sync "$kx" "$ky" click 1
+gui_click_at "$kx" "$ky"
 read -r bx by <<<"$(editor_at background)"
-xdotool mousemove --sync "$bx" "$by"
+xdotool mousemove "$bx" "$by"
 at_rest() { [ "$(editor_look meter)" = "$resting" ]; }
 gui_wait_for at_rest || gui_fail "the meter did not come back to rest after the click"
 
