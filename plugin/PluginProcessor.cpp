@@ -68,6 +68,8 @@ void TilvarProcessor::setCurrentProgram (int index)
     for (const auto& [id, value] : Presets::getFactoryPresets()[(size_t) index].values)
         if (auto* parameter = apvts.getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+
+    announceValuesToLv2Host();
 }
 
 const juce::String TilvarProcessor::getProgramName (int index)
@@ -93,7 +95,26 @@ void TilvarProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto tree = StateChunk::decode (data, (size_t) juce::jmax (0, sizeInBytes));
     if (tree.isValid())
+    {
         apvts.replaceState (tree);
+        announceValuesToLv2Host();
+    }
+}
+
+// JUCE's LV2 wrapper sends a parameter's value on its notify output only when
+// it hears of a change, so a listening host (its generic controls, its
+// automation lanes) would never learn the defaults, nor the values a state or
+// a program brought where they equal the ones before. Announcing every value
+// is harmless there. A VST3 host would take the same notice for the user's
+// own edits (performEdit: automation writes, undo entries, a dirty project),
+// so only the LV2 wrapper hears it.
+void TilvarProcessor::announceValuesToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 //==============================================================================
@@ -112,6 +133,10 @@ void TilvarProcessor::prepareToPlay (double sampleRate, int)
     driveSmoothed.reset (sampleRate, rampSeconds);
     gainSmoothed.reset (sampleRate, rampSeconds);
     driveStage.settle();
+
+    // The LV2 wrapper prepares once, as it instantiates, after it began
+    // listening: the first point at which the defaults can reach its host.
+    announceValuesToLv2Host();
 }
 
 void TilvarProcessor::releaseResources() {}

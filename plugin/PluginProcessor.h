@@ -61,6 +61,9 @@ public:
     std::atomic<int> currentProgram { 0 };
 
 private:
+    // Tells an LV2 host every parameter's value, changed or not.
+    void announceValuesToLv2Host();
+
     // What "drive" and "volume" ask the two ramps to reach.
     float targetDrivePreGain() const noexcept;
     float targetOutputGain() const noexcept;
