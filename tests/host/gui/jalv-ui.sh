@@ -25,14 +25,15 @@ jalv_open "$uri"
 echo "ok: the editor appears in jalv at ${editor_width} x ${editor_height}"
 
 # Through jalv's menus by their keys, before a click in the editor could
-# take them: F10 opens the menu bar, Right the Presets menu, Home goes to
-# its first item, jalv's Save, and two Downs past Delete to the first
-# preset. GTK drops keys that come before a menu is open. jalv lists the
-# presets in no fixed order and names the one it loaded in its window's
-# title, so each place is tried until FM Zone has come.
+# take them: F10 opens the menu bar, Right the Presets menu, End goes to its
+# last item, the last preset, and each Up one preset higher, never as high as
+# jalv's own Save and Delete items. jalv lists the presets in no fixed order,
+# GTK now and then drops a key that comes while a menu opens, and jalv names
+# the preset it loaded in its window's title: so places are tried in turn
+# until the title names FM Zone.
 choose_preset() {
   local key
-  for key in F10 Right Home Down Down $(printf 'Down %.0s' $(seq 2 "$1")) Return; do
+  for key in F10 Right End $(printf 'Up %.0s' $(seq 1 "$1")) Return; do
     xdotool key "$key"
     sleep 0.3
   done
@@ -41,11 +42,11 @@ choose_preset() {
 }
 sleep 1
 knobs="$(editor_look knobs)"
-for place in 1 2 3 4; do
-  title="$(choose_preset "$place")"
+for attempt in $(seq 0 11); do
+  title="$(choose_preset $((attempt % 4)))"
   [ "$title" != "QEL TILVAR - FM Zone" ] || break
 done
-[ "$title" = "QEL TILVAR - FM Zone" ] || gui_fail "FM Zone is in none of the first four places of jalv's Presets menu"
+[ "$title" = "QEL TILVAR - FM Zone" ] || gui_fail "FM Zone did not come from jalv's Presets menu in 12 tries"
 [ "$(editor_look knobs)" != "$knobs" ] || gui_fail "choosing FM Zone in jalv's Presets menu left the knobs where they were"
 echo "ok: a preset chosen from jalv's Presets menu moves the knobs"
 
