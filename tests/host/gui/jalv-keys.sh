@@ -23,23 +23,27 @@ export LV2_PATH
 click() {
   read -r x y <<<"$(editor_at "$1")"
   gui_click_at "$x" "$y"
-  # The click's focus changes reach the server before the next key does.
+  # The plug-in answers the click in its own time; the next key must not
+  # overtake it.
   sleep 0.3
 }
 
 jalv_open "$uri"
 for place in background knob key; do
   click "$place"
+  gui_wait_for gui_has_no_focus_inside "$editor_window" || gui_fail "the editor kept the X input focus after a click on its $place"
   jalv_saves_on_ctrl_s || gui_fail "jalv's Ctrl+S did nothing after a click on the editor's $place"
   echo "ok: Ctrl+S opens jalv's Save State dialog after a click on the editor's $place"
 done
 
 before="$(editor_look cutoff-value)"
 click cutoff-value
+gui_wait_for gui_has_focus_inside "$editor_window" || gui_fail "CUTOFF's value box took no keys when clicked"
 xdotool type --delay 50 2000
 sleep 0.3
 typing="$(editor_look cutoff-value)"
 xdotool key Return
+gui_wait_for gui_has_no_focus_inside "$editor_window" || gui_fail "the editor kept the X input focus after Return in a value box"
 sleep 0.3
 after="$(editor_look cutoff-value)"
 [ "$typing" != "$before" ] || gui_fail "the digits typed into CUTOFF's value box did not show in it"

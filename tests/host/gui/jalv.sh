@@ -4,8 +4,8 @@
 #
 #   jalv_open URI [NAME=VALUE...]  starts jalv with the plug-in in a session
 #                                  started before; sets jalv_pid, jalv_window,
-#                                  and editor_x, editor_y: the editor's
-#                                  top-left corner on screen
+#                                  editor_window, and editor_x, editor_y: the
+#                                  editor's top-left corner on screen
 #   jalv_saves_on_ctrl_s           presses the host's Save shortcut and says
 #                                  whether its Save State dialog opened; closes it
 #   jalv_close                     closes jalv's window with the mouse and
@@ -22,7 +22,7 @@ jalv_open() {
   found="$(gui_wait_for gui_child_of_size "$jalv_window" "$editor_width" "$editor_height" && \
     gui_child_of_size "$jalv_window" "$editor_width" "$editor_height")" \
     || { xwininfo -tree -id "$jalv_window"; gui_fail "no ${editor_width} x ${editor_height} window inside jalv's"; }
-  read -r _ editor_x editor_y <<<"$found"
+  read -r editor_window editor_x editor_y <<<"$found"
 }
 
 jalv_dialog_shows() {

@@ -13,6 +13,8 @@
 #   gui_top_level_of PID [TITLE]         prints the id of a top-level window of PID
 #                                        whose title matches, or fails
 #   gui_window_is_active WINDOW          whether the window manager has given it the focus
+#   gui_has_focus_inside WINDOW          whether the X input focus is on it or inside it
+#   gui_has_no_focus_inside WINDOW       the opposite
 #   gui_child_of_size WINDOW W H         prints "ID X Y" of the first window
 #                                        inside WINDOW that is W x H, X and Y on
 #                                        screen; fails if there is none
@@ -131,6 +133,17 @@ gui_host_window() {
     sleep 0.2
   done
   return 1
+}
+
+# Whether the X input focus is on WINDOW or a window inside it.
+gui_has_focus_inside() {
+  local focus
+  focus="$(printf '0x%x' "$(xdotool getwindowfocus -f)")"
+  xwininfo -tree -id "$1" | grep -v -e "Root window id:" -e "Parent window id:" | grep -q -w "$focus"
+}
+
+gui_has_no_focus_inside() {
+  ! gui_has_focus_inside "$1"
 }
 
 gui_window_is_active() {
