@@ -64,6 +64,13 @@ TilvarEditor::TilvarEditor (TilvarProcessor& p)
     // Last, so it covers what lies under it while it asks.
     addChildComponent (presetPanel);
 
+    // A host's shortcuts (Space for the transport, Ctrl+S) must keep working
+    // with the editor open and clicked, and the host has no way to ask for
+    // its keys back. The standalone app has no host: there a click on the
+    // keyboard lets the computer keys play it, as JUCE intends.
+    if (proc.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        keysToHost = std::make_unique<qel::ui::KeysToHost> (*this);
+
     startTimer (programPollPeriodMs);
     applyZoom (qel::zoom::load());
 }

@@ -3,6 +3,7 @@
 // user's zoom times the host's scale.
 #pragma once
 
+#include "kit/ui/KeysToHost.h"
 #include "kit/ui/MeterComponent.h"
 #include "kit/ui/QelLookAndFeel.h"
 #include "plugin/editor/PresetNamePanel.h"
@@ -74,6 +75,9 @@ private:
     // Background, glow and header texts at the current size and display scale.
     juce::Image backdrop;
     int zoomPercent = qel::zoom::defaultPercent;
+    // In a plug-in host only; the standalone app keeps JUCE's focus, so the
+    // computer keys play the on-screen keyboard once it is clicked.
+    std::unique_ptr<qel::ui::KeysToHost> keysToHost;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TilvarEditor)
 };
