@@ -3,6 +3,7 @@
 // every value against its row of the parameter table after.
 #include "plugin/presets/PresetFile.h"
 
+#include "kit/ExactlyEqual.h"
 #include "plugin/presets/PresetName.h"
 
 #include <cmath>
@@ -93,7 +94,7 @@ double shortestDecimal (float value)
         const auto text = juce::String ((double) value, digits - 1, true);
         auto cursor = text.getCharPointer();
         const auto decimal = juce::CharacterFunctions::readDoubleValue (cursor);
-        if ((float) decimal == value)
+        if (qel::exactlyEqual ((float) decimal, value))
             return decimal;
     }
 
@@ -159,7 +160,7 @@ std::optional<Preset> readPreset (const juce::var& file, juce::String& error)
     }
 
     const auto& version = file["version"];
-    if (! isNumber (version) || (double) version != std::floor ((double) version) || (double) version < 1.0)
+    if (! isNumber (version) || ! qel::exactlyEqual ((double) version, std::floor ((double) version)) || (double) version < 1.0)
     {
         error = "its \"version\" is not a format version";
         return std::nullopt;
