@@ -18,4 +18,7 @@ if not host.isLv2 then
 end
 host.checkSavedValues(work, host.valuesWith({ cutoff = phrase.cutoffHz }), "after reopening")
 
+-- As after building it: the reopened session's notes reach the engine over
+-- its next cycles, and an export started at once may hear them late.
+sleep(1)
 host.export(work .. "/exports", "second", phrase.exportSeconds)
