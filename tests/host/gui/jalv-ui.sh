@@ -28,10 +28,12 @@ echo "ok: the editor appears in jalv at ${editor_width} x ${editor_height}"
 # take them: F10 opens the menu bar, Right the Presets menu, End goes to its
 # last item, the last preset, and each Up one preset higher, never as high as
 # jalv's own Save and Delete items. jalv lists the presets in no fixed order,
-# GTK now and then drops a key that comes while a menu opens (seen: the first
-# Up after End, every time on a loaded machine), and jalv names the preset it
-# loaded in its window's title: so places up to two beyond the four presets
-# are tried in turn until the title names FM Zone.
+# GTK drops a key that comes while a menu opens (seen: the first Up after End,
+# in every try of some runs, so End and End Up pick the same preset), and jalv
+# names the preset it loaded in its window's title: so up to four Ups are
+# tried in turn until the title names FM Zone. A fourth Up that GTK kept would
+# reach past the presets, but only a run that lost an Up in every try before
+# gets that far.
 choose_preset() {
   local key
   for key in F10 Right End $(printf 'Up %.0s' $(seq 1 "$1")) Return; do
@@ -43,11 +45,11 @@ choose_preset() {
 }
 sleep 1
 knobs="$(editor_look knobs)"
-for attempt in $(seq 0 17); do
-  title="$(choose_preset $((attempt % 6)))"
+for attempt in $(seq 0 14); do
+  title="$(choose_preset $((attempt % 5)))"
   [ "$title" != "QEL TILVAR - FM Zone" ] || break
 done
-[ "$title" = "QEL TILVAR - FM Zone" ] || gui_fail "FM Zone did not come from jalv's Presets menu in 18 tries"
+[ "$title" = "QEL TILVAR - FM Zone" ] || gui_fail "FM Zone did not come from jalv's Presets menu in 15 tries"
 [ "$(editor_look knobs)" != "$knobs" ] || gui_fail "choosing FM Zone in jalv's Presets menu left the knobs where they were"
 echo "ok: a preset chosen from jalv's Presets menu moves the knobs"
 
