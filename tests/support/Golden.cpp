@@ -3,8 +3,10 @@
 #include "support/Golden.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 
 namespace qeltest
@@ -80,18 +82,20 @@ std::string describeDifference (const juce::AudioBuffer<float>& render, const ju
                + " samples, stored " + std::to_string (stored.getNumChannels()) + " x "
                + std::to_string (stored.getNumSamples());
 
-    const auto bits = [] (float x)
+    // Floats in the order of their values, one apart where one float step apart.
+    const auto ordered = [] (float x)
     {
-        std::uint32_t word;
+        std::int32_t word;
         std::memcpy (&word, &x, sizeof word);
-        return word;
+        return word < 0 ? std::int64_t { std::numeric_limits<std::int32_t>::min() } - word : std::int64_t { word };
     };
 
     int numDiffering = 0;
     std::ostringstream first;
     for (int i = 0; i < render.getNumSamples(); ++i)
         for (int ch = 0; ch < render.getNumChannels(); ++ch)
-            if (bits (render.getSample (ch, i)) != bits (stored.getSample (ch, i)) && numDiffering++ == 0)
+            if (std::abs (ordered (render.getSample (ch, i)) - ordered (stored.getSample (ch, i))) > goldenFloatSteps
+                && numDiffering++ == 0)
                 first << std::setprecision (9) << "channel " << ch << ", sample " << i << ": rendered "
                       << render.getSample (ch, i) << ", stored " << stored.getSample (ch, i);
 

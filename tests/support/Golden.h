@@ -75,9 +75,21 @@ juce::File goldenFile (const GoldenCase& c);
 juce::AudioBuffer<float> loadGolden (const GoldenCase& c);
 void saveGolden (const GoldenCase& c, const juce::AudioBuffer<float>& render);
 
-// Empty when the two renders hold the same floats bit for bit; otherwise how
-// many samples differ and the first of them. Every vector path and both JUCE
-// builds give the same floats, so any difference is a change of sound, to be
-// made on purpose by regenerating the renders.
+// How far a rendered sample may lie from the stored one, in float steps.
+// Every vector path gives the stored floats exactly, so a JUCE 7 build must
+// too. A JUCE 8 build puts about 1 % of each case's samples one float step
+// away, from the first sample on, as a gain one step apart would: JUCE 8's
+// parameter classes compare a new value with the one they hold approximately
+// where JUCE 7 compares exactly, so a value can settle one step apart.
+#if JUCE_MAJOR_VERSION >= 8
+constexpr int goldenFloatSteps = 1;
+#else
+constexpr int goldenFloatSteps = 0;
+#endif
+
+// Empty when every sample of the two renders lies within goldenFloatSteps;
+// otherwise how many samples lie further and the first of them. Any such
+// difference is a change of sound, to be made on purpose by regenerating the
+// renders (from a JUCE 7 build).
 std::string describeDifference (const juce::AudioBuffer<float>& render, const juce::AudioBuffer<float>& stored);
 } // namespace qeltest
