@@ -135,7 +135,7 @@ void TilvarSynth::renderLanes (TilvarVoice* const* sounding, int count, juce::Au
 
     for (int lane = 0; lane < count; ++lane)
     {
-        sounding[lane]->storeLanes (engines, lanes, lane);
+        sounding[lane]->storeLanes (engines, lane);
         sounding[lane]->endSpan();
     }
 }

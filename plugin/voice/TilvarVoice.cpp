@@ -238,11 +238,7 @@ bool TilvarVoice::startSpan() noexcept
 
 void TilvarVoice::loadLanes (EngineLanes& engines, VoiceLanes& lanes, int lane) noexcept
 {
-    lanes.a1[lane] = filter.a1;
-    lanes.a2[lane] = filter.a2;
-    lanes.a3[lane] = filter.a3;
-    lanes.s1[lane] = filter.ic1eq;
-    lanes.s2[lane] = filter.ic2eq;
+    lanes.filters[lane] = &filter;
     lanes.velocityGain[lane] = velocityGain;
 
     const auto phases = enginePhases();
@@ -274,11 +270,8 @@ void TilvarVoice::renderSources (EngineLanes& engines, VoiceLanes& lanes, int la
     adsr = envelopeState;
 }
 
-void TilvarVoice::storeLanes (const EngineLanes& engines, const VoiceLanes& lanes, int lane) noexcept
+void TilvarVoice::storeLanes (const EngineLanes& engines, int lane) noexcept
 {
-    filter.ic1eq = lanes.s1[lane];
-    filter.ic2eq = lanes.s2[lane];
-
     const auto phases = enginePhases();
     for (int k = 0; k < EngineLanes::numPhases; ++k)
         *phases[(size_t) k].phase = engines.phase[k][lane];

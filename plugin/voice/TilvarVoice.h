@@ -45,12 +45,12 @@ public:
     // (doing nothing if not); loadLanes puts the voice's filter and engines
     // into its lanes; renderSources writes the blend positions of its next
     // chunk and its envelope there, chunk by chunk, while the engine lanes
-    // advance its phases; storeLanes takes the filter's state and the phases
-    // back; endSpan ends a note whose envelope has ended.
+    // advance its phases, and run its filter in place; storeLanes takes the
+    // phases back; endSpan ends a note whose envelope has ended.
     bool startSpan() noexcept;
     void loadLanes (EngineLanes& engines, VoiceLanes& lanes, int lane) noexcept;
     void renderSources (EngineLanes& engines, VoiceLanes& lanes, int lane, int n) noexcept;
-    void storeLanes (const EngineLanes& engines, const VoiceLanes& lanes, int lane) noexcept;
+    void storeLanes (const EngineLanes& engines, int lane) noexcept;
     void endSpan() noexcept;
 
     // Renders and ends a started span without lanes, as a voice sounding
