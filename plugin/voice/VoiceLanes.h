@@ -3,16 +3,15 @@
 // lane, then added into the output voice after voice.
 #pragma once
 
+#include "plugin/voice/EnginePipeline.h"
 #include "plugin/voice/SvfLowpass.h"
 #include "plugin/voice/Voicing.h"
 
 struct VoiceLanes
 {
-    static constexpr int maxLanes = 8;
-    // Every engine pays a setup for each chunk it renders, so shorter chunks
-    // cost more (128 samples measured about 5 % slower), while 512 made eight
-    // voices no faster: their spans then no longer fit the first-level cache.
-    static constexpr int chunkSize = 256;
+    // The engines' rows, which feed the lanes as they are.
+    static constexpr int maxLanes = VoiceRowEngines::lanes;
+    static constexpr int chunkSize = VoiceRowEngines::maxRows;
 
     // One voice's output sample from its blended engine sample and its
     // envelope, over a float for one voice or over a vector of lanes: the
