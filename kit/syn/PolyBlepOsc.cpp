@@ -16,10 +16,9 @@ namespace qel::syn
 {
 namespace
 {
-// The saws go a row of voiceLanes phases at a time, lane l with increment
-// dt[l]: the lanes of voices side by side, or one oscillator's successive
-// phases with its increment in every lane.
-constexpr int row = voiceLanes;
+// The row's phase l takes increment dt[l]: the caller's lanes repeated
+// across the row.
+constexpr int row = sawRowLength;
 constexpr int maxSpan = 512;
 
 // Above this increment nearly every row holds a phase near the wrap.
@@ -174,15 +173,11 @@ void sawSpans (const double* phases, const double* dt, float* out, int n) noexce
 }
 } // namespace
 
-void sawsAt (const double* phases, double dt, float* out, int n) noexcept
+void sawsAt (const double* phases, const double* dt, int lanes, float* out, int n) noexcept
 {
-    double dtInEveryLane[row];
-    std::fill_n (dtInEveryLane, row, dt);
-    sawSpans (phases, dtInEveryLane, out, n);
-}
-
-void sawRowsAt (const double* phases, const double* dt, float* out, int n) noexcept
-{
-    sawSpans (phases, dt, out, n);
+    double dtRow[row];
+    for (int l = 0; l < row; ++l)
+        dtRow[l] = dt[l % lanes];
+    sawSpans (phases, dtRow, out, n);
 }
 } // namespace qel::syn

@@ -4,6 +4,8 @@
 
 #include "kit/syn/FastSine.h"
 #include "kit/syn/Phase.h"
+#include "kit/syn/PhaseGroup.h"
+#include "kit/syn/PhaseRows.h"
 #include "kit/syn/PolyBlepOsc.h"
 #include "kit/syn/VectorPath.h"
 
@@ -64,35 +66,26 @@ template <std::size_t laneBound>
             out[j * numLanes + l] = reader[l].valueAt (phases[j * numLanes + l]);
 }
 
-// The saws of one oscillator's successive phases, or of rows of voices.
-void sawSpan (const double* phases, const double (&dt)[1], float* out, int count) noexcept
-{
-    qel::syn::sawsAt (phases, dt[0], out, count);
-}
-
-void sawSpan (const double* phases, const double (&dt)[qel::syn::voiceLanes], float* out, int count) noexcept
-{
-    qel::syn::sawRowsAt (phases, dt, out, count);
-}
-
-// A voice's phases stepped together, or each phase of the rows of voices.
+// A lone voice's phases stepped together, or each phase of the rows of voices.
 void advance (double (&phase)[numPhases][1], const double (&increment)[numPhases][1], double* const* out,
               int rows) noexcept
 {
-    qel::syn::PhaseLane lanes[numPhases];
+    qel::syn::GroupedPhase phases[numPhases];
     for (int k = 0; k < numPhases; ++k)
-        lanes[k] = { &phase[k][0], increment[k][0], out[k] };
-    static_assert (std::size (lanes) <= qel::syn::maxLanes);
-    qel::syn::advanceLanes (lanes, numPhases, rows);
+        phases[k] = { &phase[k][0], increment[k][0], out[k] };
+    static_assert (numPhases <= qel::syn::maxGroupedPhases);
+    qel::syn::advanceGroup (phases, numPhases, rows);
 }
 
-void advance (double (&phase)[numPhases][qel::syn::voiceLanes],
-              const double (&increment)[numPhases][qel::syn::voiceLanes], double* const* out, int rows) noexcept
+template <std::size_t laneBound>
+void advance (double (&phase)[numPhases][laneBound], const double (&increment)[numPhases][laneBound],
+              double* const* out, int rows) noexcept
 {
     qel::syn::PhaseRow phaseRows[numPhases];
     for (int k = 0; k < numPhases; ++k)
         phaseRows[k] = { phase[k], increment[k], out[k] };
-    qel::syn::advanceRows (phaseRows, numPhases, rows);
+    static_assert (numPhases <= qel::syn::maxPhaseRows);
+    qel::syn::advanceRows<(int) laneBound> (phaseRows, numPhases, rows);
 }
 } // namespace
 
@@ -185,8 +178,8 @@ void EnginePipeline<numLanes, chunkRows, spanRows>::renderEngines (const Hearing
     const int count = rows * numLanes;
     if (h.heard[EngineBlend::va])
     {
-        sawSpan (phaseSpans[saw1], increment[saw1], saws[0], count);
-        sawSpan (phaseSpans[saw2], increment[saw2], saws[1], count);
+        qel::syn::sawsAt (phaseSpans[saw1], increment[saw1], numLanes, saws[0], count);
+        qel::syn::sawsAt (phaseSpans[saw2], increment[saw2], numLanes, saws[1], count);
         va (saws[0], saws[1], engines[EngineBlend::va], count);
     }
     if (h.heard[EngineBlend::fm])
