@@ -71,42 +71,31 @@ namespace
 
 namespace
 {
-// One loop for the builds below, inlined into each with the run finder, so
+// One loop for every path, inlined into each build with the run finder, so
 // that a run's phases vectorise for that build's instruction set and no call
 // leaves the wide loop for plain code.
-[[gnu::always_inline]] inline double phasesFromIn (double phase, double increment, double* out, int n) noexcept
+struct PhasesFrom
 {
-    for (int j = 0; j < n;)
+    template <VectorPath>
+    [[gnu::always_inline]] static double run (double phase, double increment, double* out, int n) noexcept
     {
-        double step = 0.0;
-        const int length = fixedStepRun (phase, increment, n - j, step);
-        for (int i = 0; i < length; ++i)
-            out[j + i] = phase + (double) i * step;
-        j += length;
-        phase = advancedPhase (out[j - 1], increment);
+        for (int j = 0; j < n;)
+        {
+            double step = 0.0;
+            const int length = fixedStepRun (phase, increment, n - j, step);
+            for (int i = 0; i < length; ++i)
+                out[j + i] = phase + (double) i * step;
+            j += length;
+            phase = advancedPhase (out[j - 1], increment);
+        }
+        return phase;
     }
-    return phase;
-}
-
-double plainPhasesFrom (double phase, double increment, double* out, int n) noexcept
-{
-    return phasesFromIn (phase, increment, out, n);
-}
-
-QEL_AVX2_FMA_BUILD double widePhasesFrom (double phase, double increment, double* out, int n) noexcept
-{
-    return phasesFromIn (phase, increment, out, n);
-}
-
-QEL_AVX512_BUILD double widestPhasesFrom (double phase, double increment, double* out, int n) noexcept
-{
-    return phasesFromIn (phase, increment, out, n);
-}
+};
 } // namespace
 
 double phasesFrom (double phase, double increment, double* out, int n) noexcept
 {
-    return forVectorPath (plainPhasesFrom, widePhasesFrom, widestPhasesFrom) (phase, increment, out, n);
+    return VectorPathBuilds<PhasesFrom, double (double, double, double*, int)>::onPath (phase, increment, out, n);
 }
 
 double phaseAfter (double phase, double increment, int n) noexcept

@@ -101,18 +101,6 @@ template <int lanes, std::size_t count, typename Advance>
         storeRow (rows[k].phase, phase[k]);
 }
 
-template <int lanes, std::size_t count>
-void plainRows (const PhaseRow* rows, int n) noexcept
-{
-    stepRows<lanes, count> (rows, n, advanceRow<typename RowOf<lanes>::Type>);
-}
-
-template <int lanes, std::size_t count>
-QEL_AVX2_FMA_BUILD void wideRows (const PhaseRow* rows, int n) noexcept
-{
-    stepRows<lanes, count> (rows, n, advanceRow<typename RowOf<lanes>::Type>);
-}
-
 #if defined(__GNUC__) && defined(__x86_64__)
 // Whether every lane's phase lies in [0, 1) and its increment in [0, 1):
 // then every sum lies in [0, 2), and stays so step after step.
@@ -145,35 +133,36 @@ QEL_AVX512_BUILD inline void advanceRowWithinOneCycle (Row& phase, const Row& in
     std::memcpy (&result, &reduced, sizeof result);
     phase = result;
 }
-
-// Only a row of eight fills an AVX-512 register.
-template <int lanes, std::size_t count>
-QEL_AVX512_BUILD void widestRows (const PhaseRow* rows, int n) noexcept
-{
-    using Row = typename RowOf<lanes>::Type;
-    if constexpr (sizeof (Row) == sizeof (__m512d))
-        if (withinOneCycle (rows, count))
-        {
-            stepRows<lanes, count> (rows, n, advanceRowWithinOneCycle<Row>);
-            return;
-        }
-    stepRows<lanes, count> (rows, n, advanceRow<Row>);
-}
-#else
-template <int lanes, std::size_t count>
-void widestRows (const PhaseRow* rows, int n) noexcept
-{
-    stepRows<lanes, count> (rows, n, advanceRow<typename RowOf<lanes>::Type>);
-}
 #endif
+
+// Every path's build steps the rows alike; only a row of eight fills an
+// AVX-512 register, where rows within one cycle save an instruction a step.
+template <int lanes, std::size_t count>
+struct StepRows
+{
+    template <VectorPath path>
+    [[gnu::always_inline]] static void run (const PhaseRow* rows, int n) noexcept
+    {
+        using Row = typename RowOf<lanes>::Type;
+#if defined(__GNUC__) && defined(__x86_64__)
+        if constexpr (path == VectorPath::avx512 && sizeof (Row) == sizeof (__m512d))
+            if (withinOneCycle (rows, count))
+            {
+                stepRows<lanes, count> (rows, n, advanceRowWithinOneCycle<Row>);
+                return;
+            }
+#endif
+        stepRows<lanes, count> (rows, n, advanceRow<Row>);
+    }
+};
 
 using RowStepper = void (*) (const PhaseRow*, int) noexcept;
 
-// rowSteppers<lanes>[k] steps k + 1 rows: its plain, AVX2 and AVX-512 builds.
+// rowSteppers<lanes>[k] steps k + 1 rows on the path the kernels take.
 template <int lanes, std::size_t... counts>
-constexpr std::array<std::array<RowStepper, 3>, sizeof... (counts)> rowSteppersFor (std::index_sequence<counts...>)
+constexpr std::array<RowStepper, sizeof... (counts)> rowSteppersFor (std::index_sequence<counts...>)
 {
-    return { { { &plainRows<lanes, counts + 1>, &wideRows<lanes, counts + 1>, &widestRows<lanes, counts + 1> }... } };
+    return { &VectorPathBuilds<StepRows<lanes, counts + 1>, void (const PhaseRow*, int)>::onPath... };
 }
 
 template <int lanes>
@@ -186,8 +175,7 @@ void advanceRows (const PhaseRow* rows, int count, int n) noexcept
     if (count <= 0)
         return;
 
-    const auto& builds = rowSteppers<lanes>[(std::size_t) count - 1];
-    forVectorPath (builds[0], builds[1], builds[2]) (rows, n);
+    rowSteppers<lanes>[(std::size_t) count - 1](rows, n);
 }
 
 template void advanceRows<4> (const PhaseRow*, int, int) noexcept;
