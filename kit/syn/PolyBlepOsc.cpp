@@ -175,9 +175,10 @@ void sawSpans (const double* phases, const double* dt, float* out, int n) noexce
 
 void sawsAt (const double* phases, const double* dt, int lanes, float* out, int n) noexcept
 {
+    // Lane after lane, without a division or a call: this runs for every span.
     double dtRow[row];
-    for (int l = 0; l < row; ++l)
-        dtRow[l] = dt[l % lanes];
+    for (int l = 0, lane = 0; l < row; ++l, lane = lane + 1 == lanes ? 0 : lane + 1)
+        dtRow[l] = dt[lane];
     sawSpans (phases, dtRow, out, n);
 }
 } // namespace qel::syn

@@ -125,21 +125,10 @@ void EnginePipeline<numLanes, chunkRows, spanRows>::clearLane (int lane) noexcep
     for (int k = 0; k < numPhases; ++k)
         phase[k][lane] = increment[k][lane] = 0.0;
     tables[lane] = qel::syn::WavetableOsc {}.reader();
-    for (auto& row : positions)
-        row[lane] = 0.0f;
+    for (int j = 0; j < chunkRows; ++j)
+        positions[j * numLanes + lane] = 0.0f;
     range[lane] = {};
     std::fill (std::begin (used[lane]), std::end (used[lane]), false);
-}
-
-template <int numLanes, int chunkRows, int spanRows>
-void EnginePipeline<numLanes, chunkRows, spanRows>::setBlend (int lane, const float* blendPositions,
-                                                              EngineBlend::Range blendRange, int n) noexcept
-{
-    for (int j = 0; j < n; ++j)
-        positions[j][lane] = blendPositions[j];
-    range[lane] = blendRange;
-    std::fill (std::begin (used[lane]), std::end (used[lane]), false);
-    EngineBlend::markUsed (blendRange, used[lane]);
 }
 
 template <int numLanes, int chunkRows, int spanRows>
@@ -223,7 +212,7 @@ void EnginePipeline<numLanes, chunkRows, spanRows>::render (int count, float* bl
             advancePhases (h, rows);
             renderEngines (h, rows);
             const float* const engineSpans[numEngines] { engines[0], engines[1], engines[2], engines[3] };
-            EngineBlend::mixSpan (positions[start], h.range, engineSpans, blended + start * numLanes,
+            EngineBlend::mixSpan (positions + start * numLanes, h.range, engineSpans, blended + start * numLanes,
                                   rows * numLanes);
         }
 

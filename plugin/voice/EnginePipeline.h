@@ -13,7 +13,9 @@
 #include "plugin/voice/EngineBlend.h"
 #include "plugin/voice/Voicing.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace EnginePhases
 {
@@ -71,9 +73,12 @@ public:
     // valid.
     void clearLane (int lane) noexcept;
 
-    // The blend positions of the lane's next n rows, from its voice's LFO,
-    // and their range.
-    void setBlend (int lane, const float* blendPositions, EngineBlend::Range blendRange, int n) noexcept;
+    // The blend positions of the lane's next n rows: write (positions) puts
+    // them into n floats in a row and returns their range. A lone lane's are
+    // written in place; a lane among others has them copied into its rows.
+    // Inlined, so that write vectorises for its caller's vector path.
+    template <typename Write>
+    [[gnu::always_inline]] inline void setBlend (int lane, int n, Write write) noexcept;
 
     // Renders n <= chunkRows rows of blended samples of lanes 0 to count - 1
     // into blended, from the positions set, and advances every phase by n.
@@ -109,9 +114,9 @@ private:
     [[gnu::always_inline]] inline void advancePhases (const Hearing& hearing, int rows) noexcept;
     [[gnu::always_inline]] inline void renderEngines (const Hearing& hearing, int rows) noexcept;
 
-    // Per chunk and lane: the blend positions, their range and the engines
-    // they give weight to.
-    alignas (64) float positions[rowBound][laneBound] {};
+    // Per chunk and lane: the blend positions, in rows, their range and the
+    // engines they give weight to.
+    alignas (64) float positions[rowBound * laneBound] {};
     EngineBlend::Range range[laneBound] {};
     bool used[laneBound][EngineBlend::numEngines] {};
 
@@ -134,6 +139,27 @@ using LoneVoiceEngines = EnginePipeline<1, 512, 512>;
 // their spans no longer fit the first-level cache. Each pass takes 64 rows,
 // so every span it touches stays in that cache.
 using VoiceRowEngines = EnginePipeline<8, 256, 64>;
+
+template <int numLanes, int chunkRows, int spanRows>
+template <typename Write>
+void EnginePipeline<numLanes, chunkRows, spanRows>::setBlend (int lane, int n, Write write) noexcept
+{
+    EngineBlend::Range blendRange;
+    if constexpr (numLanes == 1)
+    {
+        blendRange = write (positions);
+    }
+    else
+    {
+        float written[rowBound];
+        blendRange = write (written);
+        for (int j = 0; j < n; ++j)
+            positions[j * numLanes + lane] = written[j];
+    }
+    range[lane] = blendRange;
+    std::fill (std::begin (used[lane]), std::end (used[lane]), false);
+    EngineBlend::markUsed (blendRange, used[lane]);
+}
 
 template <int numLanes, int chunkRows, int spanRows>
 template <typename Voice>

@@ -100,14 +100,14 @@ void TilvarVoice::blendPositions (Engines& target, int lane, int n) noexcept
     qel::syn::onVectorPath ([&] () __attribute__ ((always_inline))
     {
         double lfo[Engines::maxRows], sines[Engines::maxRows];
-        float positions[Engines::maxRows];
         const auto increment = span.lfoIncrement;
         lfoPhase = qel::syn::advancedPhase (lfoPhase, increment);
         qel::syn::phasesFrom (lfoPhase, increment, lfo, n);
         lfoPhase = lfo[n - 1];
         qel::syn::fastSines (lfo, twoPi, sines, n);
-        const auto range = EngineBlend::lfoPositions (sines, span.motionDepth, span.tilvar, positions, n);
-        target.setBlend (lane, positions, range, n);
+        target.setBlend (lane, n, [&] (float* positions) __attribute__ ((always_inline)) {
+            return EngineBlend::lfoPositions (sines, span.motionDepth, span.tilvar, positions, n);
+        });
     });
 }
 
