@@ -18,8 +18,10 @@ namespace qel::syn
 namespace
 {
 // Spans of at most this many steps are taken at once, so a row without out
-// can write to scratch, which costs less than a branch; the scratch holds
-// every lane of each step.
+// can write to scratch, which costs less than a branch. The scratch holds
+// every lane of each step (8 KB for rows of eight), so the spans are shorter
+// than a group's of phases, while long enough that a span's end, a
+// mispredicted loop exit and its targets' setup, stays rare.
 constexpr int spanLength = 128;
 
 // A row of lanes doubles, one type for each width built: for eight lanes an

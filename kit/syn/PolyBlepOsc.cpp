@@ -19,6 +19,9 @@ namespace
 // The row's phase l takes increment dt[l]: the caller's lanes repeated
 // across the row.
 constexpr int row = sawRowLength;
+// A pass takes at most this many phases, the list of its rows near the wrap
+// kept on the stack: spans of up to 512 phases, the longest the kit's
+// callers hand over, go in one pass.
 constexpr int maxSpan = 512;
 
 // Above this increment nearly every row holds a phase near the wrap.
