@@ -34,6 +34,7 @@ TilvarProcessor::TilvarProcessor()
     synth.setNoteStealingEnabled (true);
 
     driveStage.settle();
+    loadedPreset.record (getProgramName (currentProgram), apvts);
 }
 
 TilvarProcessor::~TilvarProcessor() = default;
@@ -68,6 +69,29 @@ void TilvarProcessor::setCurrentProgram (int index)
     for (const auto& [id, value] : Presets::getFactoryPresets()[(size_t) index].values)
         if (auto* parameter = apvts.getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+
+    loadedPreset.record (getProgramName (index), apvts);
+    announceValuesToLv2Host();
+}
+
+void TilvarProcessor::loadUserPreset (const PresetFile::Preset& preset)
+{
+    // Every gesture begins before the first value moves and ends after the
+    // last, so a host that groups overlapping gestures undoes them as one.
+    for (const auto& row : Params::table)
+        apvts.getParameter (row.id)->beginChangeGesture();
+
+    for (size_t i = 0; i < preset.values.size(); ++i)
+    {
+        auto* parameter = apvts.getParameter (Params::table[i].id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (preset.values[i]));
+    }
+
+    for (const auto& row : Params::table)
+        apvts.getParameter (row.id)->endChangeGesture();
+
+    loadedPreset.record (preset.name, apvts);
+    announceValuesToLv2Host();
 }
 
 const juce::String TilvarProcessor::getProgramName (int index)
@@ -81,9 +105,11 @@ void TilvarProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void TilvarProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
     if (! state.isValid())
         return;
+
+    loadedPreset.addTo (state);
 
     juce::MemoryOutputStream stream (destData, false);
     state.writeToStream (stream);
@@ -91,9 +117,33 @@ void TilvarProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TilvarProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto tree = StateChunk::decode (data, (size_t) juce::jmax (0, sizeInBytes));
-    if (tree.isValid())
-        apvts.replaceState (tree);
+    auto tree = StateChunk::decode (data, (size_t) juce::jmax (0, sizeInBytes));
+    if (! tree.isValid())
+        return;
+
+    const auto hadRecord = loadedPreset.takeFrom (tree);
+    apvts.replaceState (tree);
+    announceValuesToLv2Host();
+
+    // An older build's state names no preset: the program stands, as it did there.
+    if (! hadRecord)
+        loadedPreset.record (getProgramName (currentProgram), apvts);
+}
+
+// JUCE's LV2 wrapper sends a parameter's value on its notify output only when
+// it hears of a change, so a listening host (its generic controls, its
+// automation lanes) would never learn the defaults, nor the values a state or
+// a program brought where they equal the ones before. Announcing every value
+// is harmless there. A VST3 host would take the same notice for the user's
+// own edits (performEdit: automation writes, undo entries, a dirty project),
+// so only the LV2 wrapper hears it.
+void TilvarProcessor::announceValuesToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 //==============================================================================
@@ -112,6 +162,10 @@ void TilvarProcessor::prepareToPlay (double sampleRate, int)
     driveSmoothed.reset (sampleRate, rampSeconds);
     gainSmoothed.reset (sampleRate, rampSeconds);
     driveStage.settle();
+
+    // The LV2 wrapper prepares once, as it instantiates, after it began
+    // listening: the first point at which the defaults can reach its host.
+    announceValuesToLv2Host();
 }
 
 void TilvarProcessor::releaseResources() {}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plugin/MeterLevels.h"
+#include "plugin/presets/LoadedPreset.h"
 #include "plugin/voice/DriveStage.h"
 #include "plugin/voice/TilvarSynth.h"
 #include "plugin/voice/VoiceParams.h"
@@ -47,6 +48,10 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Sets every parameter to the preset's value as one gesture a host can
+    // record and undo, and records the preset as the one loaded. Message thread.
+    void loadUserPreset (const PresetFile::Preset& preset);
+
     juce::AudioProcessorValueTreeState apvts;
     VoiceParams voiceParams;
     TilvarSynth synth;
@@ -59,8 +64,12 @@ public:
     MeterLevels levels;
     // Written by whichever thread changes programs, read by the editor's timer.
     std::atomic<int> currentProgram { 0 };
+    LoadedPreset loadedPreset;
 
 private:
+    // Tells an LV2 host every parameter's value, changed or not.
+    void announceValuesToLv2Host();
+
     // What "drive" and "volume" ask the two ramps to reach.
     float targetDrivePreGain() const noexcept;
     float targetOutputGain() const noexcept;

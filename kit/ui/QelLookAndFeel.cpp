@@ -5,6 +5,8 @@
 #include "kit/ui/KnobGeometry.h"
 #include "kit/ui/Theme.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 namespace qel::ui
 {
 namespace
@@ -77,5 +79,20 @@ void QelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
     pointer.applyTransform (juce::AffineTransform::rotation (valueAngle).translated (cx, cy));
     g.setColour (theme.accentBright);
     g.fillPath (pointer);
+}
+
+juce::Component* QelLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    if (auto* parent = options.getParentComponent())
+        return parent;
+
+    auto* target = options.getTargetComponent();
+    if (target == nullptr)
+        return nullptr;
+
+    if (auto* editor = target->findParentComponentOfClass<juce::AudioProcessorEditor>())
+        return editor;
+
+    return target->getTopLevelComponent();
 }
 } // namespace qel::ui

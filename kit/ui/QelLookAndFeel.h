@@ -16,5 +16,10 @@ public:
     // Reads the theme afresh on every call.
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
+    // Menus open inside the plug-in's editor rather than in windows of their
+    // own: a click in a window of its own takes the X input focus from the
+    // host, and that window is gone before anything could give it back.
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;
 };
 } // namespace qel::ui

@@ -1,11 +1,10 @@
-// Editor construction, painting, layout and the program-following timer.
+// Editor construction, painting, layout, zoom and the program-following timer.
 #include "plugin/editor/PluginEditor.h"
 
 #include "kit/ui/LabeledKnob.h"
 #include "kit/ui/Theme.h"
 #include "plugin/editor/LabeledCombo.h"
 #include "plugin/Params.h"
-#include "plugin/Presets.h"
 
 namespace
 {
@@ -40,7 +39,7 @@ constexpr float glowEdgeY = 380.0f;
 TilvarEditor::TilvarEditor (TilvarProcessor& p)
     : juce::AudioProcessorEditor (p),
       proc (p),
-      presetBox (juce::String()),
+      presetBox (p, presetPanel),
       meter (p.levels.outputPeak, qel::ui::MeterComponent::peakMode, "OUT"),
       keyboard (p.keyboardState, juce::KeyboardComponentBase::horizontalKeyboard)
 {
@@ -55,18 +54,6 @@ TilvarEditor::TilvarEditor (TilvarProcessor& p)
     }
 
     addAndMakeVisible (presetBox);
-    presetBox.clear();
-    const auto& presets = Presets::getFactoryPresets();
-    for (size_t i = 0; i < presets.size(); ++i)
-        presetBox.addItem (presets[i].name, (int) i + 1);
-    // Opening the editor shows the current program without re-applying it.
-    presetBox.setSelectedId (proc.getCurrentProgram() + 1, juce::dontSendNotification);
-    presetBox.onChange = [this]
-    {
-        const auto id = presetBox.getSelectedId();
-        if (id > 0)
-            proc.setCurrentProgram (id - 1);
-    };
 
     addAndMakeVisible (meter);
 
@@ -74,8 +61,18 @@ TilvarEditor::TilvarEditor (TilvarProcessor& p)
     keyboard.setLowestVisibleKey (lowestVisibleKey);
     addAndMakeVisible (keyboard);
 
+    // Last, so it covers what lies under it while it asks.
+    addChildComponent (presetPanel);
+
+    // A host's shortcuts (Space for the transport, Ctrl+S) must keep working
+    // with the editor open and clicked, and the host has no way to ask for
+    // its keys back. The standalone app has no host: there a click on the
+    // keyboard lets the computer keys play it, as JUCE intends.
+    if (proc.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        keysToHost = std::make_unique<qel::ui::KeysToHost> (*this);
+
     startTimer (programPollPeriodMs);
-    setSize (editorWidth, editorHeight);
+    applyZoom (qel::zoom::load());
 }
 
 TilvarEditor::~TilvarEditor()
@@ -131,21 +128,26 @@ void TilvarEditor::paintBackdrop (juce::Graphics& g, int width)
 
 void TilvarEditor::paint (juce::Graphics& g)
 {
+    g.addTransform (juce::AffineTransform::scale (zoomScale()));
+
     // Nothing the editor paints itself changes at a given size and scale, and
     // the full-window glow is the costliest thing in it to draw: drawn once,
     // the backdrop is copied from then on, only where a child repaints.
+    const auto layout = layoutBounds();
+    const auto width = juce::jmax (1, layout.getWidth());
+    const auto height = juce::jmax (1, layout.getHeight());
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto pixelWidth = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
-    const auto pixelHeight = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
-    const auto toPixels = juce::AffineTransform::scale ((float) pixelWidth / (float) getWidth(),
-                                                        (float) pixelHeight / (float) getHeight());
+    const auto pixelWidth = juce::jmax (1, juce::roundToInt ((float) width * scale));
+    const auto pixelHeight = juce::jmax (1, juce::roundToInt ((float) height * scale));
+    const auto toPixels = juce::AffineTransform::scale ((float) pixelWidth / (float) width,
+                                                        (float) pixelHeight / (float) height);
 
     if (backdrop.getWidth() != pixelWidth || backdrop.getHeight() != pixelHeight)
     {
         backdrop = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, false);
         juce::Graphics picture (backdrop);
         picture.addTransform (toPixels);
-        paintBackdrop (picture, getWidth());
+        paintBackdrop (picture, width);
     }
 
     g.drawImageTransformed (backdrop, toPixels.inverted());
@@ -156,8 +158,13 @@ void TilvarEditor::resized()
     // The glow is centred on the new width.
     backdrop = {};
 
-    const auto areaWidth = juce::jmax (0, getWidth() - 2 * margin);
-    const auto areaHeight = juce::jmax (0, getHeight() - 2 * margin);
+    // Every child is laid out in layout units and drawn zoomed, as vectors.
+    for (auto* child : getChildren())
+        child->setTransform (juce::AffineTransform::scale (zoomScale()));
+
+    const auto layout = layoutBounds();
+    const auto areaWidth = juce::jmax (0, layout.getWidth() - 2 * margin);
+    const auto areaHeight = juce::jmax (0, layout.getHeight() - 2 * margin);
     const auto header = juce::jmin (headerHeight, areaHeight);
     const auto right = margin + areaWidth;
 
@@ -173,6 +180,9 @@ void TilvarEditor::resized()
                      margin + meterInsetY,
                      juce::jmax (0, meterSpace - 2 * meterInsetX),
                      juce::jmax (0, header - 2 * meterInsetY));
+
+    // Over the header's texts, beside the meter and the selector.
+    presetPanel.setBounds (margin, margin, juce::jmax (0, areaWidth - preset - meterSpace), header);
 
     const auto body = areaHeight - header;
     const auto keys = juce::jmin (keyboardHeight, body);
@@ -193,13 +203,65 @@ void TilvarEditor::resized()
     }
 }
 
+void TilvarEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isPopupMenu())
+        return;
+
+    zoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                              [editor = juce::Component::SafePointer<TilvarEditor> (this)] (int percent)
+                              {
+                                  if (editor != nullptr)
+                                      editor->setZoom (percent);
+                              });
+}
+
+juce::PopupMenu TilvarEditor::zoomMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Zoom");
+    qel::zoom::addItems (menu, zoomPercent);
+    return menu;
+}
+
+void TilvarEditor::setZoom (int percent)
+{
+    // A dismissed menu gives 0.
+    if (! qel::zoom::isOffered (percent))
+        return;
+
+    // Where the settings cannot be written, this editor zooms all the same.
+    qel::zoom::save (percent);
+    applyZoom (percent);
+}
+
+void TilvarEditor::applyZoom (int percent)
+{
+    zoomPercent = percent;
+    const juce::Rectangle<int> zoomed { juce::roundToInt ((float) editorWidth * zoomScale()),
+                                        juce::roundToInt ((float) editorHeight * zoomScale()) };
+
+    // Through the editor's own size, which every format's wrapper passes on to
+    // its host as a resize request.
+    if (getLocalBounds() == zoomed)
+        resized();
+    else
+        setSize (zoomed.getWidth(), zoomed.getHeight());
+}
+
+float TilvarEditor::zoomScale() const noexcept
+{
+    return (float) zoomPercent / 100.0f;
+}
+
+juce::Rectangle<int> TilvarEditor::layoutBounds() const
+{
+    return { juce::roundToInt ((float) getWidth() / zoomScale()), juce::roundToInt ((float) getHeight() / zoomScale()) };
+}
+
 void TilvarEditor::tick()
 {
-    // The host may switch programs while the editor is open; show it without
-    // a change notification, which would apply the preset over later edits.
-    const auto programId = proc.getCurrentProgram() + 1;
-    if (presetBox.getSelectedId() != programId)
-        presetBox.setSelectedId (programId, juce::dontSendNotification);
+    presetBox.refresh();
 }
 
 void TilvarEditor::timerCallback()

@@ -1,34 +1,20 @@
 // qel-tilvar: the instrument as an app of its own, in JUCE's standalone window
 // with its audio and MIDI settings. Device choice and the instrument's state
 // are kept in the user's config folder between runs.
+#include "plugin/editor/UserSettings.h"
 #include "plugin/standalone/QuitSignal.h"
-
-#include <juce_audio_utils/juce_audio_utils.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "plugin/standalone/TilvarWindow.h"
 
 #include <iostream>
 
 namespace
 {
-// $XDG_CONFIG_HOME/qel-tilvar/qel-tilvar.settings, by default under ~/.config.
-juce::PropertiesFile::Options settingsLocation()
-{
-    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", "~/.config");
-
-    juce::PropertiesFile::Options options;
-    options.applicationName = "qel-tilvar";
-    options.filenameSuffix = ".settings";
-    options.folderName = juce::File (configHome).getChildFile ("qel-tilvar").getFullPathName();
-    return options;
-}
-
 const juce::String noDeviceMessage ("no audio device could be opened; choose one under Options > Audio/MIDI Settings");
 
 class TilvarApp : public juce::JUCEApplication, private juce::ChangeListener
 {
 public:
-    TilvarApp() { settings.setStorageParameters (settingsLocation()); }
+    TilvarApp() { settings.setStorageParameters (qel::settings::fileOptions ("qel-tilvar")); }
 
     const juce::String getApplicationName() override { return JucePlugin_Name; }
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
@@ -37,7 +23,7 @@ public:
 
     void initialise (const juce::String&) override
     {
-        window = std::make_unique<juce::StandaloneFilterWindow> (
+        window = std::make_unique<qel::standalone::TilvarWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings.getUserSettings(), false);
@@ -85,7 +71,7 @@ private:
     }
 
     juce::ApplicationProperties settings;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<qel::standalone::TilvarWindow> window;
     std::unique_ptr<qel::standalone::QuitSignal> quitSignal;
 };
 } // namespace

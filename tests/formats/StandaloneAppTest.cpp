@@ -1,7 +1,7 @@
 // The standalone app as a user starts it, on a display with no sound card:
 // it shows the editor, says that no audio device opened, ends cleanly on
-// SIGTERM and on its window's close button, and its saved state comes back
-// on the next start.
+// SIGTERM and on its window's close button, its saved state comes back on the
+// next start, and a zoom chosen in its Options menu opens the next start.
 #include "tools/host/PluginSession.h"
 #include "tools/snapshot/WindowReader.h"
 
@@ -10,6 +10,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <csignal>
 
@@ -88,6 +90,39 @@ void sendCloseRequest (Display& display, Window window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent (&display, window, False, NoEventMask, &event);
     XFlush (&display);
+}
+
+// A click of the left button at a point of a window, as the mouse makes it.
+void clickAt (Display& display, Window window, juce::Point<int> position)
+{
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (&display, window, DefaultRootWindow (&display), position.x, position.y, &x, &y, &child);
+    XTestFakeMotionEvent (&display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent (&display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (&display, 1, False, CurrentTime);
+    XFlush (&display);
+}
+
+// Keys pressed and released in turn, as the keyboard sends them, with a pause
+// after each for a menu to follow.
+void pressKeys (Display& display, std::initializer_list<KeySym> keys)
+{
+    for (const auto key : keys)
+    {
+        const auto code = XKeysymToKeycode (&display, key);
+        XTestFakeKeyEvent (&display, code, True, CurrentTime);
+        XTestFakeKeyEvent (&display, code, False, CurrentTime);
+        XFlush (&display);
+        juce::Thread::sleep (300);
+    }
+}
+
+juce::Rectangle<int> windowSize (Display& display, Window window)
+{
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (&display, window, &attributes);
+    return { attributes.width, attributes.height };
 }
 
 int distance (juce::Colour a, juce::Colour b)
@@ -283,5 +318,54 @@ TEST_F (StandaloneApp, ReloadsItsSavedStateAndSavesItAgainOnClose)
     ASSERT_TRUE (tilvar.isValid()) << "the saved state holds no parameters";
     EXPECT_NEAR ((double) tilvar.getProperty ("value"), 0.95, 1.0e-6) << "the saved state lost Organ End's TILVAR";
     EXPECT_TRUE (saved.containsKey ("audioSetup")) << "the device choice was not saved";
+}
+TEST_F (StandaloneApp, ZoomsFromItsOptionsMenuAndOpensAtThatZoomNextTime)
+{
+    constexpr int zoomedWidth = editorWidth * 3 / 2;
+    constexpr int zoomedHeight = editorHeight * 3 / 2;
+    const auto configHome = folder.getChildFile ("config");
+    // JUCE's title bar puts the Options button at its left.
+    const juce::Point<int> optionsButton { 30, 12 };
+
+    {
+        AppRun app (configHome, folder);
+        ASSERT_TRUE (app.isStarted());
+        Window window = 0;
+        ASSERT_TRUE (waitForWindow (app, window).isValid()) << app.errorOutput();
+        ASSERT_LT (windowSize (*display, window).getWidth(), zoomedWidth);
+
+        // Options, then up to its last item, Zoom, into its submenu, and down to 150 %.
+        clickAt (*display, window, optionsButton);
+        juce::Thread::sleep (1000);
+        pressKeys (*display, { XK_Up, XK_Right, XK_Down, XK_Down, XK_Return });
+
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) startTimeoutMs;
+        while (windowSize (*display, window).getWidth() < zoomedWidth && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (100);
+
+        const auto size = windowSize (*display, window);
+        EXPECT_GE (size.getWidth(), zoomedWidth);
+        EXPECT_GE (size.getHeight(), zoomedHeight);
+
+        // Whole: the grown window shows the editor's background in its bottom corners.
+        juce::Thread::sleep (500);
+        juce::String error;
+        const auto image = reader.read ((void*) (juce::pointer_sized_uint) window, error);
+        ASSERT_TRUE (image.isValid()) << error;
+        for (const auto x : { 3, image.getWidth() - 4 })
+            EXPECT_LE (distance (image.getPixelAt (x, image.getHeight() - 4), editorBackground), pixelTolerance) << "x " << x;
+
+        app.terminate();
+        EXPECT_EQ (app.waitForExit(), 0) << app.errorOutput();
+    }
+
+    AppRun next (configHome, folder);
+    ASSERT_TRUE (next.isStarted());
+    Window window = 0;
+    ASSERT_TRUE (waitForWindow (next, window).isValid()) << next.errorOutput();
+    EXPECT_GE (windowSize (*display, window).getWidth(), zoomedWidth);
+    EXPECT_GE (windowSize (*display, window).getHeight(), zoomedHeight);
+    next.terminate();
+    EXPECT_EQ (next.waitForExit(), 0) << next.errorOutput();
 }
 } // namespace

@@ -42,6 +42,12 @@ triples=$(for ttl in "$bundle"/*.ttl; do sordi -i turtle -o ntriples "$ttl" 2> /
 lv2="http://lv2plug.in/ns/lv2core#"
 expect_triple() { grep -qF "$1" <<<"$triples" || fail "the bundle does not say: $1"; }
 
+# Ardour 7 lists a preset as a factory one only when it has a comment.
+preset_type="<http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <http://lv2plug.in/ns/ext/presets#Preset>"
+while read -r preset; do
+  grep -qF "$preset <http://www.w3.org/2000/01/rdf-schema#comment> " <<<"$triples" || fail "the preset $preset has no rdfs:comment"
+done < <(grep -F "$preset_type" <<<"$triples" | cut -d' ' -f1)
+
 midi_inputs=$(grep -F "<http://lv2plug.in/ns/ext/atom#supports> <http://lv2plug.in/ns/ext/midi#MidiEvent>" <<<"$triples" | cut -d' ' -f1 |
   while read -r port; do grep -qF "$port <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <${lv2}InputPort>" <<<"$triples" && echo "$port"; done | wc -l)
 midi_outputs=$(grep -cF "<http://lv2plug.in/ns/ext/atom#supports> <http://lv2plug.in/ns/ext/midi#MidiEvent>" <<<"$triples" || true)

@@ -1,6 +1,8 @@
 // The built render command, run as a user runs it: what it refuses and how,
 // and what the WAV files it writes hold.
+#include "plugin/presets/PresetFile.h"
 #include "support/CommandRunner.h"
+#include "support/TemporaryPresetHome.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -122,6 +124,8 @@ TEST_F (RenderCommand, RefusesBadInputWithOneLineAndLeavesNoFile)
         { { "--out", out, "--midi", "{dir}/notes.txt" }, 1, "not a standard MIDI file" },
         { { "--out", out, "--preset", "Fast Traveler" }, 1, "unknown preset 'Fast Traveler'" },
         { { "--out", out, "--preset", "4" }, 1, "unknown preset '4'" },
+        { { "--out", out, "--preset", "{dir}/notes.txt" }, 1, "cannot load preset file " },
+        { { "--out", out, "--preset", "{dir}/missing.tilvar" }, 1, "missing.tilvar: there is no such file" },
         { { "--out", out, "--set", "brightness=0.5" }, 1, "unknown parameter 'brightness'" },
         { { "--out", out, "--preset", "FM Zone", "--set", "cutoff=800", "--set", "sparkle=1" }, 1, "unknown parameter 'sparkle'" },
         { { "--out", "{dir}/notes.txt/out.wav" }, 1, "cannot write" },
@@ -259,6 +263,38 @@ TEST_F (RenderCommand, PresetByNameAndByIndexRenderTheSameFile)
 
     EXPECT_TRUE (byName == byIndex) << "the preset's name and its index rendered different files";
     EXPECT_FALSE (byName == noPreset) << "the preset changed nothing";
+}
+
+TEST_F (RenderCommand, PlaysAUserPresetByNameOrByFileAsItsValues)
+{
+    const qeltest::TemporaryPresetHome home; // the command inherits it
+    PresetFile::Preset preset { "Glass Pad", {} };
+    juce::StringArray sets;
+    for (size_t i = 0; i < preset.values.size(); ++i)
+    {
+        const auto& row = Params::table[i];
+        preset.values[i] = row.minimum + 0.3f * (row.maximum - row.minimum);
+        sets.addArray ({ "--set", juce::String (row.id) + "=" + juce::String (preset.values[i], 9) });
+    }
+    ASSERT_TRUE (home.presets().createDirectory());
+    ASSERT_TRUE (home.presets().getChildFile ("Glass Pad.tilvar").replaceWithText (PresetFile::toText (preset)));
+    ASSERT_TRUE (home.presets().getChildFile ("Glass Pad.tilvar").copyFileTo (folder.getChildFile ("shared.tilvar")));
+
+    const juce::StringArray common { "--tail", "0.5", "--format", "float" };
+    auto with = [&common] (juce::StringArray args) { args.addArray (common); return args; };
+    render ("by-name.wav", with ({ "--preset", "glass pad" }));
+    render ("by-file.wav", with ({ "--preset", "{dir}/shared.tilvar" }));
+    render ("by-values.wav", with (sets));
+    render ("default.wav", common);
+
+    juce::MemoryBlock byName, byFile, byValues, byDefault;
+    ASSERT_TRUE (folder.getChildFile ("by-name.wav").loadFileAsData (byName));
+    ASSERT_TRUE (folder.getChildFile ("by-file.wav").loadFileAsData (byFile));
+    ASSERT_TRUE (folder.getChildFile ("by-values.wav").loadFileAsData (byValues));
+    ASSERT_TRUE (folder.getChildFile ("default.wav").loadFileAsData (byDefault));
+    EXPECT_TRUE (byName == byValues) << "the preset by name did not play its values";
+    EXPECT_TRUE (byFile == byValues) << "the preset's file did not play its values";
+    EXPECT_FALSE (byName == byDefault) << "the preset changed nothing";
 }
 
 TEST_F (RenderCommand, PlaysAMidiFileOnItsTempoMap)

@@ -44,7 +44,9 @@ TEST (StateTest, FreshChunkIsAParametersTreeOfTheDefaults)
 
     const auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
     EXPECT_TRUE (tree.hasType ("PARAMETERS"));
-    ASSERT_EQ (tree.getNumChildren(), numParameters);
+    // One child a parameter, and the record of the preset last loaded.
+    ASSERT_EQ (tree.getNumChildren(), numParameters + 1);
+    EXPECT_TRUE (tree.getChildWithName ("LOADED_PRESET").isValid());
     for (size_t i = 0; i < std::size (parameterIds); ++i)
     {
         const auto child = tree.getChildWithProperty ("id", parameterIds[i]);

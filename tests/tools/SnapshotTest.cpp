@@ -1,8 +1,10 @@
 // The built snapshot command, run as a user runs it: the picture it writes
 // shows the whole editor as a host shows it, with the preset and the chord it
-// was asked for; bad input gets one line and no file.
+// was asked for, at the host's scale it was given; bad input gets one line
+// and no file.
 #include "support/CommandRunner.h"
 #include "support/ExpectedParameters.h"
+#include "support/PictureScale.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -97,6 +99,10 @@ protected:
     static const juce::Image& fmZone() { return picture ("fm-zone.png", { "--preset", "FM Zone" }); }
     static const juce::Image& fmZoneByIndex() { return picture ("fm-zone-by-index.png", { "--preset", "1" }); }
     static const juce::Image& playing() { return picture ("playing.png", { "--preset", "FM Zone", "--chord" }); }
+    static const juce::Image& fmZoneAtScale (const juce::String& scale)
+    {
+        return picture ("fm-zone-" + scale + ".png", { "--preset", "FM Zone", "--scale", scale });
+    }
     static const juce::Image& lv2FmZone() { return picture ("lv2-fm-zone.png", { "--plugin", QEL_LV2_BUNDLE_PATH, "--preset", "FM Zone" }); }
 
     // Runs the command into `name` on first use and reads the picture back:
@@ -186,6 +192,19 @@ TEST_F (SnapshotCommand, ShowsThePresetSelectorAndTheKeyboard)
     EXPECT_GE (whitePixels, keyboardBox.getWidth() * keyboardBox.getHeight() / 3) << "of " << keyboardBox.toString();
 }
 
+TEST_F (SnapshotCommand, AClickOnThePresetSelectorShowsItsMenuOverTheEditor)
+{
+    const auto selectorMiddle = selectorBox.getCentre();
+    const auto& menu = picture ("menu.png", { "--click", juce::String (selectorMiddle.x) + "," + juce::String (selectorMiddle.y) });
+    ASSERT_GE (menu.getWidth(), editorWidth);
+    ASSERT_GE (menu.getHeight(), editorHeight);
+
+    // The menu drops from the selector over the controls and the keyboard.
+    const juce::Rectangle<int> belowTheSelector (selectorBox.getX(), selectorBox.getBottom() + 4, selectorBox.getWidth(), 200);
+    EXPECT_GT (largestDifference (menu, idle(), belowTheSelector), nearTolerance) << "no menu opened";
+    EXPECT_LE (largestDifference (menu, idle(), controlCell (tilvarCell)), fillTolerance) << "the editor moved";
+}
+
 TEST_F (SnapshotCommand, SelectsAPresetByNameOrByIndexBeforeTheEditorOpens)
 {
     // The same program either way; a pixel here and there may differ by a level.
@@ -208,6 +227,30 @@ TEST_F (SnapshotCommand, OpensTheSameEditorAsTheLv2sUserInterface)
     ASSERT_EQ (lv2FmZone().getWidth(), editorWidth);
     ASSERT_EQ (lv2FmZone().getHeight(), editorHeight);
     EXPECT_LE (largestDifference (lv2FmZone(), fmZone(), { editorWidth, editorHeight }), fillTolerance);
+}
+
+TEST_F (SnapshotCommand, DrawsTheWholeEditorAtEachHostScale)
+{
+    // The scale reaches the VST3 view through its content scale, and the view
+    // asks the host for a window to match.
+    for (const auto* scale : { "1.5", "2" })
+    {
+        const auto& image = fmZoneAtScale (scale);
+        const auto factor = juce::String (scale).getDoubleValue();
+        ASSERT_EQ (image.getWidth(), juce::roundToInt (editorWidth * factor)) << scale;
+        ASSERT_EQ (image.getHeight(), juce::roundToInt (editorHeight * factor)) << scale;
+
+        // Whole: the editor's own background reaches every corner of the window.
+        for (const auto corner : { juce::Point<int> { 2, 2 }, juce::Point<int> { image.getWidth() - 3, 2 },
+                                   juce::Point<int> { 2, image.getHeight() - 3 },
+                                   juce::Point<int> { image.getWidth() - 3, image.getHeight() - 3 } })
+            EXPECT_LE (distance (image.getPixelAt (corner.x, corner.y), backgroundColour), fillTolerance)
+                << "scale " << scale << " at " << corner.toString();
+
+        const auto difference = qeltest::differenceOf (qeltest::scaledDownByArea (image, editorWidth, editorHeight), fmZone());
+        EXPECT_LT (difference.meanLevels, qeltest::PictureDifference::sameDrawingMeanLevels) << scale << ": " << difference;
+        EXPECT_LT (difference.shareFar, qeltest::PictureDifference::sameDrawingShareFar) << scale << ": " << difference;
+    }
 }
 
 TEST_F (SnapshotCommand, WritesDocsEditorPngInTheWorkingFolderByDefault)
@@ -252,6 +295,9 @@ TEST_F (SnapshotCommand, RefusesBadInputWithOneLineAndWritesNothing)
         { { "--out", "{dir}/notes.txt/editor.png" }, 1, "cannot write " },
         { { "--out" }, 2, "--out needs a value" },
         { { "--size", "2", "--out", out }, 2, "unknown option '--size'" },
+        { { "--scale", "0", "--out", out }, 2, "--scale needs a number from 0.5 to 4" },
+        { { "--scale", "2x", "--out", out }, 2, "--scale needs a number from 0.5 to 4" },
+        { { "--click", "622", "--out", out }, 2, "--click expects X,Y in the editor's pixels, got '622'" },
     };
 
     for (const auto& c : cases)

@@ -1,6 +1,7 @@
-// Lists a VST3 module's factory through the SDK's interfaces, opening the
-// shared object with dlopen so that nothing of JUCE's hosting stands between.
+// Lists a VST3 module's factory through the SDK's interfaces.
 #include "tools/host/Vst3Factory.h"
+
+#include "tools/host/Vst3Module.h"
 
 // The SDK's headers are not clean under our warning flags.
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
@@ -8,7 +9,6 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <cstring>
-#include <dlfcn.h>
 
 namespace qel::host
 {
@@ -24,59 +24,12 @@ constexpr const char* moduleArchitecture = "i386-linux";
 #error "Unknown VST3 module architecture"
 #endif
 
-using ModuleEntryFunction = bool (*) (void*);
-using ModuleExitFunction = bool (*)();
-using GetFactoryFunction = Steinberg::IPluginFactory* (*)();
-
 // The SDK's fixed-size text fields are not terminated when they are full.
 template <size_t size>
 juce::String fromField (const Steinberg::char8 (&field)[size])
 {
     return juce::String::fromUTF8 (field, (int) strnlen (field, size));
 }
-
-// A dlopen'ed module, entered and exited as Linux VST3 hosts must.
-class LoadedModule
-{
-public:
-    explicit LoadedModule (const juce::File& file)
-        : handle (dlopen (file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL))
-    {
-        if (handle == nullptr)
-        {
-            error = dlerror();
-            return;
-        }
-
-        if (auto entry = reinterpret_cast<ModuleEntryFunction> (dlsym (handle, "ModuleEntry")))
-        {
-            entered = entry (handle);
-
-            if (! entered)
-                error = "ModuleEntry failed in " + file.getFullPathName();
-        }
-    }
-
-    ~LoadedModule()
-    {
-        if (entered)
-            if (auto exit = reinterpret_cast<ModuleExitFunction> (dlsym (handle, "ModuleExit")))
-                exit();
-
-        if (handle != nullptr)
-            dlclose (handle);
-    }
-
-    const juce::String& getError() const noexcept { return error; }
-    void* symbol (const char* name) const noexcept { return dlsym (handle, name); }
-
-private:
-    void* handle = nullptr;
-    juce::String error;
-    bool entered = false;
-
-    JUCE_DECLARE_NON_COPYABLE (LoadedModule)
-};
 
 FactoryClass describeClass (Steinberg::IPluginFactory& factory, Steinberg::IPluginFactory2* factory2, int index)
 {
@@ -148,7 +101,7 @@ std::optional<FactoryListing> readVst3Factory (const juce::File& bundle, juce::S
         return std::nullopt;
     }
 
-    LoadedModule loaded (moduleFile);
+    Vst3Module loaded (moduleFile);
 
     if (loaded.getError().isNotEmpty())
     {
@@ -156,8 +109,7 @@ std::optional<FactoryListing> readVst3Factory (const juce::File& bundle, juce::S
         return std::nullopt;
     }
 
-    auto getFactory = reinterpret_cast<GetFactoryFunction> (loaded.symbol ("GetPluginFactory"));
-    auto* factory = getFactory != nullptr ? getFactory() : nullptr;
+    auto* factory = loaded.factory();
 
     if (factory == nullptr)
     {

@@ -2,6 +2,8 @@
 #include "tools/render/Render.h"
 #include "tools/render/WavFile.h"
 
+#include "plugin/presets/PresetFolder.h"
+
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -46,21 +48,55 @@ std::optional<Performance> performanceFor (const RenderOptions& options, juce::S
     return readMidiFile (options.midiFile, options.tailSeconds, error);
 }
 
+// A user preset sets every parameter, as loading it in the editor does.
+bool applyUserPreset (host::PluginSession& session, const PresetFile::Preset& preset, juce::String& error)
+{
+    for (size_t i = 0; i < preset.values.size(); ++i)
+    {
+        if (! session.setParameter (Params::table[i].id, preset.values[i]))
+        {
+            error = "the plug-in has no parameter '" + juce::String (Params::table[i].id) + "' for the preset";
+            return false;
+        }
+    }
+
+    return true;
+}
+
+bool applyPreset (host::PluginSession& session, const RenderOptions& options, juce::String& error)
+{
+    if (options.presetFile != juce::File())
+    {
+        const auto preset = PresetFile::read (options.presetFile, error);
+        if (! preset)
+            error = "cannot load preset file " + options.presetFile.getFullPathName() + ": " + error;
+        return preset && applyUserPreset (session, *preset, error);
+    }
+
+    if (const auto index = session.findProgram (options.preset); index >= 0)
+    {
+        session.selectProgram (index);
+        return true;
+    }
+
+    const PresetFolder folder;
+    const auto name = folder.find (options.preset);
+    if (name.isEmpty())
+    {
+        error = "unknown preset '" + options.preset + "'; the plug-in has " + programNames (session) + ", and "
+                + folder.location().getFullPathName() + " holds no preset of that name";
+        return false;
+    }
+
+    const auto preset = folder.load (name, error);
+    return preset && applyUserPreset (session, *preset, error);
+}
+
 // Preset first, then the parameters on top, as a user would set them.
 bool applySettings (host::PluginSession& session, const RenderOptions& options, juce::String& error)
 {
-    if (options.preset.isNotEmpty())
-    {
-        const auto index = session.findProgram (options.preset);
-
-        if (index < 0)
-        {
-            error = "unknown preset '" + options.preset + "'; the plug-in has " + programNames (session);
-            return false;
-        }
-
-        session.selectProgram (index);
-    }
+    if ((options.preset.isNotEmpty() || options.presetFile != juce::File()) && ! applyPreset (session, options, error))
+        return false;
 
     for (const auto& [id, value] : options.parameters)
     {

@@ -3,6 +3,7 @@
 #include "tools/render/RenderOptions.h"
 
 #include "kit/ExactlyEqual.h"
+#include "plugin/presets/PresetFile.h"
 #include "tools/common/CommandLine.h"
 
 #include <cerrno>
@@ -71,6 +72,8 @@ juce::String apply (const juce::String& option, const juce::String& value, Rende
         options.midiFile = workingDirectory.getChildFile (value);
     else if (option == "--out")
         options.output = workingDirectory.getChildFile (value);
+    else if (option == "--preset" && (value.containsChar ('/') || value.endsWith (PresetFile::extension)))
+        options.presetFile = workingDirectory.getChildFile (value);
     else if (option == "--preset")
         options.preset = value;
     else if (option == "--set")
@@ -156,7 +159,8 @@ juce::String usage()
            "  --plugin PATH|URI  a VST3 bundle, an LV2 bundle or an installed LV2 plug-in's URI\n"
            "                     (default: this build's QEL TILVAR VST3)\n"
            "  --midi FILE        a standard MIDI file to play (default: the built-in demo phrase)\n"
-           "  --preset NAME|N    a factory preset by name or by index from 0\n"
+           "  --preset NAME|N|FILE  a factory preset by name or by index from 0, a preset of\n"
+           "                     yours by name, or a preset file (a path with / or ending .tilvar)\n"
            "  --set ID=VALUE     a parameter in its own unit, e.g. cutoff=1200 (Hz); repeatable\n"
            "  --rate HZ          sample rate (default 48000)\n"
            "  --block SAMPLES    block size (default 512)\n"

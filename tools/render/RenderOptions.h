@@ -25,7 +25,8 @@ struct RenderOptions
     juce::File plugin;     // a VST3 or an LV2 bundle
     juce::String pluginUri; // an installed LV2 plug-in, named by its URI instead of a bundle
     juce::File midiFile;  // none: the built-in demo phrase
-    juce::String preset;  // a program's name or index; empty keeps the plug-in's start-up values
+    juce::String preset;  // a program's name or index, or a user preset's name; empty keeps the start-up values
+    juce::File presetFile; // a user preset given by its file instead
     std::vector<ParameterSetting> parameters; // applied in order, after the preset
     double sampleRate = 48000.0;
     int blockSize = 512;

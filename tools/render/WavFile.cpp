@@ -7,7 +7,7 @@ WavFile::WavFile (const juce::File& target) : file (target) {}
 
 bool WavFile::open (double sampleRate, int numChannels, SampleFormat format, juce::String& error)
 {
-    auto stream = file.open (tools::AtomicFile::Folder::mustExist, error);
+    auto stream = file.open (io::AtomicFile::Folder::mustExist, error);
 
     if (stream == nullptr)
         return false;

@@ -2,7 +2,7 @@
 // and not at all if the render fails.
 #pragma once
 
-#include "tools/common/AtomicFile.h"
+#include "kit/io/AtomicFile.h"
 #include "tools/render/RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -24,7 +24,7 @@ public:
     bool commit (const juce::AudioBuffer<float>& audio, juce::String& error);
 
 private:
-    tools::AtomicFile file;
+    io::AtomicFile file;
     std::unique_ptr<juce::AudioFormatWriter> writer; // declared after file: closed before the file is moved or deleted
 };
 } // namespace qel::render

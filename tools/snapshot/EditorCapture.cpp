@@ -54,7 +54,7 @@ void runMessageLoopFor (double milliseconds)
         qel::waitForAndDispatchMessage();
 }
 
-OpenEditor showEditor (juce::AudioPluginInstance& plugin, const WindowReader& reader, juce::String& error)
+OpenEditor showEditor (juce::AudioPluginInstance& plugin, const WindowReader& reader, float scale, juce::String& error)
 {
     OpenEditor editor (plugin.createEditorIfNeeded());
 
@@ -63,6 +63,11 @@ OpenEditor showEditor (juce::AudioPluginInstance& plugin, const WindowReader& re
         error = "the plug-in has no editor";
         return {};
     }
+
+    // JUCE's hosts hand this to a VST3 view through IPlugViewContentScaleSupport
+    // and to an LV2 UI as its ui:scaleFactor, and size their window from what
+    // the plug-in then asks for.
+    editor->setScaleFactor (scale);
 
     editor->addToDesktop (0);
     editor->setVisible (true);
@@ -94,14 +99,31 @@ OpenEditor showEditor (juce::AudioPluginInstance& plugin, const WindowReader& re
     return editor;
 }
 
-juce::Image captureEditor (juce::AudioPluginInstance& plugin, const WindowReader& reader, juce::String& error)
+juce::Image captureEditor (juce::AudioPluginInstance& plugin, const WindowReader& reader, float scale, juce::String& error)
 {
-    const auto editor = showEditor (plugin, reader, error);
+    const auto editor = showEditor (plugin, reader, scale, error);
 
     if (editor == nullptr)
         return {};
 
     runMessageLoopFor (settleMilliseconds);
     return reader.read (editor->getPeer()->getNativeHandle(), error);
+}
+
+juce::Image captureEditorAfterClick (juce::AudioPluginInstance& plugin, const WindowReader& reader, float scale,
+                                     juce::Point<int> position, juce::String& error)
+{
+    const auto editor = showEditor (plugin, reader, scale, error);
+
+    if (editor == nullptr)
+        return {};
+
+    runMessageLoopFor (settleMilliseconds);
+
+    if (! reader.click (editor->getPeer()->getNativeHandle(), position, error))
+        return {};
+
+    runMessageLoopFor (settleMilliseconds);
+    return reader.readWithPopups (editor->getPeer()->getNativeHandle(), error);
 }
 } // namespace qel::snapshot

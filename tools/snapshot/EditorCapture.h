@@ -26,13 +26,19 @@ struct EditorCloser
 
 using OpenEditor = std::unique_ptr<juce::AudioProcessorEditor, EditorCloser>;
 
-// Opens the editor in a window of its own on the X display and runs the
-// message loop until it has painted all of its window. Returns null, with the
-// reason in `error`, when either does not happen.
-OpenEditor showEditor (juce::AudioPluginInstance& plugin, const WindowReader& reader, juce::String& error);
+// Opens the editor in a window of its own on the X display, gives it the
+// host's `scale` (a VST3 view's content scale, an LV2 UI's ui:scaleFactor) and runs the message loop until
+// it has painted all of its window. Returns null, with the reason in `error`,
+// when either does not happen.
+OpenEditor showEditor (juce::AudioPluginInstance& plugin, const WindowReader& reader, float scale, juce::String& error);
 
 // Shows the editor, lets its timers run for a moment, reads the window back
 // and closes it again. Returns an invalid image, with the reason in `error`,
 // when any of that fails.
-juce::Image captureEditor (juce::AudioPluginInstance& plugin, const WindowReader& reader, juce::String& error);
+juce::Image captureEditor (juce::AudioPluginInstance& plugin, const WindowReader& reader, float scale, juce::String& error);
+
+// The same, after a click at `position` in the editor, with whatever the
+// click opened over it (a menu, say) in the picture.
+juce::Image captureEditorAfterClick (juce::AudioPluginInstance& plugin, const WindowReader& reader, float scale,
+                                     juce::Point<int> position, juce::String& error);
 } // namespace qel::snapshot

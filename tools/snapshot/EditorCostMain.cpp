@@ -25,6 +25,7 @@ constexpr double settleMilliseconds = 1500.0;
 struct Options
 {
     juce::File plugin;
+    float scale = 1.0f;
     double seconds = 5.0;
     int runs = 5;
     bool helpRequested = false;
@@ -38,15 +39,18 @@ juce::String usage()
            "\n"
            "  --plugin PATH      the VST3 bundle (default: this build's QEL TILVAR)\n"
            "  --seconds S        length of one run (default: 5)\n"
-           "  --runs N           runs of each case; medians are printed (default: 5)\n";
+           "  --runs N           runs of each case; medians are printed (default: 5)\n"
+         + juce::String (qel::snapshot::scaleUsage);
 }
 
 // Reads the arguments after the program name; returns what is wrong with them, or nothing.
 juce::String parse (const juce::StringArray& args, Options& options)
 {
-    const auto arguments = qel::tools::readArguments (args, { { "--plugin", true }, { "--seconds", true }, { "--runs", true } });
+    const auto arguments = qel::tools::readArguments (args, { { "--plugin", true }, { "--seconds", true }, { "--runs", true },
+                                                              { "--scale", true } });
     options.plugin = qel::tools::defaultBundle();
     options.helpRequested = arguments.helpRequested;
+    juce::String scaleProblem;
 
     for (const auto& [option, value] : arguments.given)
     {
@@ -54,14 +58,19 @@ juce::String parse (const juce::StringArray& args, Options& options)
             options.plugin = qel::tools::bundleAt (value);
         else if (option == "--seconds")
             options.seconds = value.getDoubleValue();
-        else
+        else if (option == "--runs")
             options.runs = value.getIntValue();
+        else
+            scaleProblem = qel::snapshot::readScale (value, options.scale);
     }
 
-    if (arguments.error.isEmpty() && (options.seconds <= 0.0 || options.runs < 1))
+    if (arguments.error.isNotEmpty())
+        return arguments.error;
+
+    if (options.seconds <= 0.0 || options.runs < 1)
         return "--seconds and --runs need positive values";
 
-    return arguments.error;
+    return scaleProblem;
 }
 
 double processCpuSeconds()
@@ -140,7 +149,7 @@ int main (int argc, char** argv)
                 closed.push_back (measureRun (player, options.seconds));
 
                 juce::String error;
-                const auto editor = qel::snapshot::showEditor (session.plugin(), reader, error);
+                const auto editor = qel::snapshot::showEditor (session.plugin(), reader, options.scale, error);
                 if (editor == nullptr)
                     return qel::tools::fail (program, error);
 

@@ -11,8 +11,25 @@
 
 namespace qel::snapshot
 {
+// The host's scales the editor tools offer, as a host's HiDPI setting goes.
+inline constexpr float smallestScale = 0.5f;
+inline constexpr float largestScale = 4.0f;
+inline const char* const scaleUsage = "  --scale S          the host's scale, given as a VST3 view's content scale or as\n"
+                                      "                     LV2's ui:scaleFactor (default: 1)\n";
+
+// Reads --scale's value into `scale`; returns what is wrong with it, or nothing.
+inline juce::String readScale (const juce::String& value, float& scale)
+{
+    scale = value.getFloatValue();
+
+    if (! value.containsOnly ("0123456789.") || scale < smallestScale || scale > largestScale)
+        return "--scale needs a number from " + juce::String (smallestScale) + " to " + juce::String (largestScale);
+
+    return {};
+}
+
 // `parse (args, options)` returns what is wrong with the arguments or nothing;
-// Options has `plugin` and `helpRequested`. `work (options, session, reader)`
+// Options has `plugin`, `scale` and `helpRequested`. `work (options, session, reader)`
 // returns the exit code.
 template <typename Options, typename Parse, typename Work>
 int runEditorTool (const char* program, int argc, char** argv, Parse&& parse, const juce::String& usage, Work&& work)

@@ -1,7 +1,7 @@
 // tilvar-snapshot: opens the editor of a VST3 or LV2 bundle (by default this build's VST3)
 // as a host shows it, on a factory preset and with a chord sounding if asked,
 // and writes what the screen shows of it to a PNG file. Needs an X display.
-#include "tools/common/AtomicFile.h"
+#include "kit/io/AtomicFile.h"
 #include "tools/common/CommandLine.h"
 #include "tools/host/PluginSession.h"
 #include "tools/snapshot/Chord.h"
@@ -9,6 +9,7 @@
 #include "tools/snapshot/EditorTool.h"
 
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -17,8 +18,10 @@ constexpr const char* program = "tilvar-snapshot";
 struct Options
 {
     juce::File plugin;
+    float scale = 1.0f;
     juce::String preset; // a program's name or index; empty keeps the plug-in's start-up program
     bool chord = false;
+    std::optional<juce::Point<int>> click;
     juce::File output;
     bool helpRequested = false;
 };
@@ -31,18 +34,22 @@ juce::String usage()
            "  --plugin PATH      the VST3 or LV2 bundle (default: this build's QEL TILVAR VST3)\n"
            "  --preset NAME|N    a factory preset by name or by index from 0\n"
            "  --chord            hold a chord for a moment first, so the meter shows a level\n"
-           "  --out FILE.png     where to write (default: docs/editor.png)\n";
+           "  --click X,Y        click there in the editor first, and show what opens (a menu)\n"
+           "  --out FILE.png     where to write (default: docs/editor.png)\n"
+         + juce::String (qel::snapshot::scaleUsage);
 }
 
 // Reads the arguments after the program name; returns what is wrong with them, or nothing.
 juce::String parse (const juce::StringArray& args, Options& options)
 {
     const auto arguments = qel::tools::readArguments (args, { { "--plugin", true }, { "--preset", true },
-                                                              { "--chord", false }, { "--out", true } });
+                                                              { "--chord", false }, { "--click", true },
+                                                              { "--out", true }, { "--scale", true } });
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
     options.plugin = qel::tools::defaultBundle();
     options.output = workingDirectory.getChildFile ("docs/editor.png");
     options.helpRequested = arguments.helpRequested;
+    juce::String scaleProblem;
 
     for (const auto& [option, value] : arguments.given)
     {
@@ -52,17 +59,27 @@ juce::String parse (const juce::StringArray& args, Options& options)
             options.preset = value;
         else if (option == "--chord")
             options.chord = true;
+        else if (option == "--scale")
+            scaleProblem = qel::snapshot::readScale (value, options.scale);
+        else if (option == "--click")
+        {
+            const auto x = value.upToFirstOccurrenceOf (",", false, false);
+            const auto y = value.fromFirstOccurrenceOf (",", false, false);
+            if (! x.containsOnly ("0123456789") || ! y.containsOnly ("0123456789") || x.isEmpty() || y.isEmpty())
+                return "--click expects X,Y in the editor's pixels, got '" + value + "'";
+            options.click = juce::Point<int> (x.getIntValue(), y.getIntValue());
+        }
         else
             options.output = workingDirectory.getChildFile (value);
     }
 
-    return arguments.error;
+    return arguments.error.isNotEmpty() ? arguments.error : scaleProblem;
 }
 
 bool writePng (const juce::Image& image, const juce::File& file, juce::String& error)
 {
-    qel::tools::AtomicFile target (file);
-    auto stream = target.open (qel::tools::AtomicFile::Folder::isCreated, error);
+    qel::io::AtomicFile target (file);
+    auto stream = target.open (qel::io::AtomicFile::Folder::isCreated, error);
 
     if (stream == nullptr)
         return false;
@@ -98,7 +115,9 @@ int main (int argc, char** argv)
                 qel::snapshot::holdChord (session);
 
             juce::String error;
-            const auto image = qel::snapshot::captureEditor (session.plugin(), reader, error);
+            const auto image = options.click
+                                   ? qel::snapshot::captureEditorAfterClick (session.plugin(), reader, options.scale, *options.click, error)
+                                   : qel::snapshot::captureEditor (session.plugin(), reader, options.scale, error);
 
             if (! image.isValid())
                 return qel::tools::fail (program, error);

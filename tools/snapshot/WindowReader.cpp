@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <X11/extensions/Xcomposite.h>
 
 namespace qel::snapshot
@@ -171,6 +173,92 @@ juce::Image WindowReader::read (void* nativeHandle, juce::String& error) const
     }
 
     auto image = toImage (*pixels, *attributes.visual);
+    XDestroyImage (pixels);
+    return image;
+}
+
+bool WindowReader::click (void* nativeHandle, juce::Point<int> position, juce::String& error) const
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) == 0)
+    {
+        error = "the X server has no XTest extension to click with";
+        return false;
+    }
+
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, toWindow (nativeHandle), DefaultRootWindow (display), position.x, position.y, &x, &y,
+                           &child);
+    XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent (display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+    XSync (display, False);
+    return true;
+}
+
+bool WindowReader::pressKey (const char* keyName, juce::String& error) const
+{
+    const auto keyCode = XKeysymToKeycode (display, XStringToKeysym (keyName));
+    if (keyCode == 0)
+        error = juce::String ("the X display has no key ") + keyName;
+    else
+    {
+        XTestFakeKeyEvent (display, keyCode, True, CurrentTime);
+        XTestFakeKeyEvent (display, keyCode, False, CurrentTime);
+        XSync (display, False);
+    }
+    return keyCode != 0;
+}
+
+juce::Image WindowReader::readWithPopups (void* nativeHandle, juce::String& error) const
+{
+    const auto root = DefaultRootWindow (display);
+    XWindowAttributes attributes;
+
+    if (XGetWindowAttributes (display, toWindow (nativeHandle), &attributes) == 0 || attributes.map_state != IsViewable)
+    {
+        error = "the editor's window is not on screen";
+        return {};
+    }
+
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, toWindow (nativeHandle), root, 0, 0, &x, &y, &child);
+    juce::Rectangle<int> area (x, y, attributes.width, attributes.height);
+
+    // Pop-ups place themselves, unmanaged by any window manager.
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int numChildren = 0;
+    if (XQueryTree (display, root, &rootReturn, &parent, &children, &numChildren) != 0)
+    {
+        for (unsigned int i = 0; i < numChildren; ++i)
+        {
+            XWindowAttributes popup;
+            if (XGetWindowAttributes (display, children[i], &popup) != 0 && popup.map_state == IsViewable
+                && popup.override_redirect != False)
+                area = area.getUnion ({ popup.x, popup.y, popup.width, popup.height });
+        }
+
+        if (children != nullptr)
+            XFree (children);
+    }
+
+    XWindowAttributes screen;
+    XGetWindowAttributes (display, root, &screen);
+    area = area.getIntersection ({ 0, 0, screen.width, screen.height });
+
+    auto* pixels = XGetImage (display, root, area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                              (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+
+    if (pixels == nullptr)
+    {
+        error = "cannot read the screen back from the X server";
+        return {};
+    }
+
+    auto image = toImage (*pixels, *screen.visual);
     XDestroyImage (pixels);
     return image;
 }

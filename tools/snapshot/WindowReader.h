@@ -36,6 +36,18 @@ public:
     // reason in `error`.
     juce::Image read (void* nativeHandle, juce::String& error) const;
 
+    // Presses and releases the left button at a point of a window that is on
+    // screen, through the XTest extension, as a person's mouse would.
+    bool click (void* nativeHandle, juce::Point<int> position, juce::String& error) const;
+
+    // Presses and releases a key, named as X names it ("Down", "Return"),
+    // through the XTest extension; it goes where the X focus is.
+    bool pressKey (const char* keyName, juce::String& error) const;
+
+    // What the screen shows of a window and of every pop-up window (a menu,
+    // say) open over the screen, as one picture of the area they cover.
+    juce::Image readWithPopups (void* nativeHandle, juce::String& error) const;
+
     // Full red and blue, a colour no editor here draws.
     static inline const juce::Colour blankColour { 0xffff00ff };
 

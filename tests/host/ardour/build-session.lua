@@ -1,7 +1,7 @@
 -- Stage 1, in a fresh process: what Ardour's scan recorded, then a 48 kHz
 -- session with QEL TILVAR on a MIDI track, the cutoff set in hertz and the
--- phrase in a MIDI region; exports it, saves, and leaves the values it set
--- and the phrase as a MIDI file.
+-- phrase in a MIDI region; exports it, saves, checks the plug-in's own saved
+-- values, and leaves Ardour's view of the values and the phrase as a MIDI file.
 -- Usage: ardour7-lua build-session.lua WORK_DIR
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
 local host = dofile(here .. "host.lua")
@@ -18,7 +18,7 @@ local function expect(what, value, wanted)
 end
 expect("name", info.name, host.pluginName)
 expect("vendor", info.creator, "QEL Audio")
-expect("category", info.category, "Instrument|Synth")
+expect("category", info.category, host.isLv2 and "Instrument Plugin" or "Instrument|Synth")
 expect("instrument", info:is_instrument(), true)
 expect("audio inputs", info.n_inputs:n_audio(), 0)
 expect("audio outputs", info.n_outputs:n_audio(), 2)
@@ -40,11 +40,11 @@ local region = track:bounce_range(0, length, ARDOUR.InterThreadInfo(), ARDOUR.Lu
 host.check(not region:isnil(), "cannot make a MIDI region")
 track:playlist():add_region(region, Temporal.timepos_t(0), 1, false, 0, 0, false)
 
-local instrument = ARDOUR.LuaAPI.new_plugin(Session, info.unique_id, ARDOUR.PluginType.VST3, "")
+local instrument = ARDOUR.LuaAPI.new_plugin(Session, info.unique_id, host.pluginType, "")
 host.check(not instrument:isnil(), "cannot load " .. host.pluginName)
 host.check(track:add_processor_by_index(instrument, 0, nil, true) == 0, "cannot put " .. host.pluginName .. " on the track")
 local insert = host.instrument()
-host.setParameter(insert, "Cutoff", host.cutoffPosition(phrase.cutoffHz))
+host.setParameter(insert, host.parameter("cutoff"), phrase.cutoffHz)
 
 local ticksPerBeat = 1920 -- Temporal.Beats' resolution
 local function beats(value)
@@ -67,4 +67,4 @@ writeMidiFile(phrase, work .. "/phrase.mid")
 -- of a cycle late (seen: 272 samples, one run in six).
 sleep(1)
 host.export(work .. "/exports", "first", phrase.exportSeconds)
-host.save()
+host.checkSavedValues(work, host.valuesWith({ cutoff = phrase.cutoffHz }), "after building the session")

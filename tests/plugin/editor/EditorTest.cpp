@@ -253,7 +253,8 @@ TEST_F (EditorTest, OpeningShowsTheCurrentProgramWithoutApplyingIt)
     ASSERT_NO_FATAL_FAILURE (open());
     qeltest::pumpMessages();
 
-    EXPECT_EQ (presets->getSelectedId(), 3);
+    // Marked, since "tilvar" moved after the program set it.
+    EXPECT_EQ (presets->getText(), "Slow Traveler *");
     EXPECT_FLOAT_EQ (qeltest::valueOf (processor, "tilvar"), 0.9f);
 }
 
@@ -267,7 +268,7 @@ TEST_F (EditorTest, HostProgramChangeReachesTheSelectorOnTheNextTickWithoutReapp
     tilvarEditor->tick();
     qeltest::pumpMessages();
 
-    EXPECT_EQ (presets->getSelectedId(), 4);
+    EXPECT_EQ (presets->getText(), "Organ End *");
     EXPECT_EQ (processor.getCurrentProgram(), 3);
     EXPECT_FLOAT_EQ (qeltest::valueOf (processor, "tilvar"), 0.33f);
 }
