@@ -1,5 +1,5 @@
 // The span form of fastSin: a plain x86-64 build, and builds for AVX2 and for
-// AVX-512 that fuse the polynomial's multiply-adds, the same ones in both.
+// AVX-512 that fuse the polynomial's multiply-adds.
 #include "kit/syn/FastSine.h"
 
 #include "kit/syn/VectorPath.h"
@@ -16,43 +16,39 @@ template <bool scaled>
     return scaled ? scale * x : x;
 }
 
+// The plain build rounds each multiply-add twice, as fastSin does; the
+// others fuse them, the same ones in both.
 template <bool scaled>
-void plainSines (const double* x, double scale, double* out, int n) noexcept
+struct Sines
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = fastSin (argument<scaled> (x[i], scale));
-}
+    template <VectorPath path>
+    [[gnu::always_inline]] static void run (const double* x, double scale, double* out, int n) noexcept
+    {
+        if constexpr (path == VectorPath::plain)
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = fastSin (argument<scaled> (x[i], scale));
+        }
+        else
+        {
+            const auto fused = [] (double a, double b, double c) { return __builtin_fma (a, b, c); };
+            for (int i = 0; i < n; ++i)
+                out[i] = fastSinWith (argument<scaled> (x[i], scale), fused);
+        }
+    }
+};
 
-// One loop for both fused builds below, inlined into each so that it
-// vectorises for that build's instruction set.
 template <bool scaled>
-[[gnu::always_inline]] inline void fusedSineLoop (const double* x, double scale, double* out, int n) noexcept
-{
-    const auto fused = [] (double a, double b, double c) { return __builtin_fma (a, b, c); };
-    for (int i = 0; i < n; ++i)
-        out[i] = fastSinWith (argument<scaled> (x[i], scale), fused);
-}
-
-template <bool scaled>
-QEL_AVX2_FMA_BUILD void fusedSines (const double* x, double scale, double* out, int n) noexcept
-{
-    fusedSineLoop<scaled> (x, scale, out, n);
-}
-
-template <bool scaled>
-QEL_AVX512_BUILD void widestSines (const double* x, double scale, double* out, int n) noexcept
-{
-    fusedSineLoop<scaled> (x, scale, out, n);
-}
+using SineBuilds = VectorPathBuilds<Sines<scaled>, void (const double*, double, double*, int)>;
 } // namespace
 
 void fastSines (const double* x, double scale, double* out, int n) noexcept
 {
-    forVectorPath (plainSines<true>, fusedSines<true>, widestSines<true>) (x, scale, out, n);
+    SineBuilds<true>::onPath (x, scale, out, n);
 }
 
 void fastSines (const double* x, double* out, int n) noexcept
 {
-    forVectorPath (plainSines<false>, fusedSines<false>, widestSines<false>) (x, 1.0, out, n);
+    SineBuilds<false>::onPath (x, 1.0, out, n);
 }
 } // namespace qel::syn

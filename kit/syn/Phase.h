@@ -34,37 +34,4 @@ void processFromPhases (Oscillator& osc, float* out, int n) noexcept
         osc.valuesAt (phases, out + start, count);
     }
 }
-
-// One of several phases advanced over the same span: *phase moves on by n
-// steps, and out, where set, receives the n phases it starts each step from.
-struct PhaseLane
-{
-    double* phase;
-    double increment;
-    double* out;
-};
-
-// Advances up to maxLanes lanes by n steps, all together so that their
-// additions overlap: four to a vector where the processor has AVX2, else
-// one by one, the slow phases then in closed form.
-void advanceLanes (const PhaseLane* lanes, int count, int n) noexcept;
-inline constexpr int maxLanes = 9; // a voice's engine phases
-
-// The same phase of up to voiceLanes voices side by side, one voice a lane:
-// *phase and *increment hold a value for every lane, and out, where set,
-// receives the n rows of phases each step starts from, sample after sample
-// (the phase of lane l before step j at out[j * voiceLanes + l]).
-inline constexpr int voiceLanes = 8;
-
-struct PhaseRow
-{
-    double* phase;
-    const double* increment;
-    double* out;
-};
-
-// Advances up to maxLanes rows by n steps, every row and lane in the same
-// loop: the voices' chains of additions overlap instead of each voice
-// waiting on its own.
-void advanceRows (const PhaseRow* rows, int count, int n) noexcept;
 } // namespace qel::syn

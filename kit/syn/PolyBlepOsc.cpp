@@ -16,10 +16,12 @@ namespace qel::syn
 {
 namespace
 {
-// The saws go a row of voiceLanes phases at a time, lane l with increment
-// dt[l]: the lanes of voices side by side, or one oscillator's successive
-// phases with its increment in every lane.
-constexpr int row = voiceLanes;
+// The row's phase l takes increment dt[l]: the caller's lanes repeated
+// across the row.
+constexpr int row = sawRowLength;
+// A pass takes at most this many phases, the list of its rows near the wrap
+// kept on the stack: spans of up to 512 phases, the longest the kit's
+// callers hand over, go in one pass.
 constexpr int maxSpan = 512;
 
 // Above this increment nearly every row holds a phase near the wrap.
@@ -174,15 +176,12 @@ void sawSpans (const double* phases, const double* dt, float* out, int n) noexce
 }
 } // namespace
 
-void sawsAt (const double* phases, double dt, float* out, int n) noexcept
+void sawsAt (const double* phases, const double* dt, int lanes, float* out, int n) noexcept
 {
-    double dtInEveryLane[row];
-    std::fill_n (dtInEveryLane, row, dt);
-    sawSpans (phases, dtInEveryLane, out, n);
-}
-
-void sawRowsAt (const double* phases, const double* dt, float* out, int n) noexcept
-{
-    sawSpans (phases, dt, out, n);
+    // Lane after lane, without a division or a call: this runs for every span.
+    double dtRow[row];
+    for (int l = 0, lane = 0; l < row; ++l, lane = lane + 1 == lanes ? 0 : lane + 1)
+        dtRow[l] = dt[lane];
+    sawSpans (phases, dtRow, out, n);
 }
 } // namespace qel::syn

@@ -8,14 +8,15 @@
 
 namespace qel::syn
 {
-// out[i] = PolyBlepOsc::sawAt (phases[i], dt) for n phases, on the widest
-// vector unit the processor offers.
-void sawsAt (const double* phases, double dt, float* out, int n) noexcept;
+// out[i] = PolyBlepOsc::sawAt (phases[i], dt[i % lanes]) for n phases, on
+// the widest vector unit the processor offers: one oscillator's successive
+// phases (one lane), or the saws of oscillators side by side, one a lane, in
+// rows of `lanes` phases. lanes divides sawRowLength.
+void sawsAt (const double* phases, const double* dt, int lanes, float* out, int n) noexcept;
 
-// The saws of voices side by side, one voice a lane: out[i] =
-// PolyBlepOsc::sawAt (phases[i], dt[i % voiceLanes]) for n phases, a whole
-// number of rows of voiceLanes.
-void sawRowsAt (const double* phases, const double* dt, float* out, int n) noexcept;
+// The saws go a row of this many phases at a time: an AVX-512 register of
+// doubles, two AVX2 ones or four SSE2 ones.
+inline constexpr int sawRowLength = 8;
 
 struct PolyBlepOsc
 {
@@ -87,7 +88,7 @@ struct PolyBlepOsc
     {
         if (waveform == Saw)
         {
-            sawsAt (phases, increment, out, n);
+            sawsAt (phases, &increment, 1, out, n);
             return;
         }
         for (int i = 0; i < n; ++i)

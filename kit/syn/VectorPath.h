@@ -1,6 +1,7 @@
 // The builds of the vectorised kernels (the kit's sines, saws and phases, the
 // drive stage's log(cosh) and quotients), and the one they all take: chosen
-// once, while the library loads, from the processor's features. onVectorPath
+// once, while the library loads, from the processor's features.
+// VectorPathBuilds makes a kernel's builds from one body, and onVectorPath
 // builds a block of code the same way.
 //
 // The AVX-512 path runs the AVX2 build of every kernel but the few that
@@ -51,23 +52,41 @@ Kernel forVectorPath (Kernel plain, Kernel avx2Fma, Kernel avx512) noexcept
 
 namespace qel::syn
 {
-template <typename Body>
-void runPlainBuild (Body& body) noexcept
+template <typename Kernel, typename Signature>
+struct VectorPathBuilds;
+
+// A kernel's builds for every path, made from one body: Kernel::run<path>,
+// marked always_inline, compiled plainly, for AVX2 and FMA, and for AVX-512.
+// Each build inlines it, so the loops it holds vectorise for that path, and
+// it can pick a path's own steps with if constexpr.
+template <typename Kernel, typename Result, typename... Args>
+struct VectorPathBuilds<Kernel, Result (Args...)>
 {
-    body();
-}
+    static Result plain (Args... args) noexcept { return Kernel::template run<VectorPath::plain> (args...); }
+
+    QEL_AVX2_FMA_BUILD static Result avx2Fma (Args... args) noexcept
+    {
+        return Kernel::template run<VectorPath::avx2Fma> (args...);
+    }
+
+    QEL_AVX512_BUILD static Result avx512 (Args... args) noexcept
+    {
+        return Kernel::template run<VectorPath::avx512> (args...);
+    }
+
+    // The build for the path the kernels take.
+    static Result onPath (Args... args) noexcept { return forVectorPath (plain, avx2Fma, avx512) (args...); }
+};
 
 template <typename Body>
-QEL_AVX2_FMA_BUILD void runAvx2FmaBuild (Body& body) noexcept
+struct BodyKernel
 {
-    body();
-}
-
-template <typename Body>
-QEL_AVX512_BUILD void runAvx512Build (Body& body) noexcept
-{
-    body();
-}
+    template <VectorPath>
+    [[gnu::always_inline]] static void run (Body& body) noexcept
+    {
+        body();
+    }
+};
 
 // Runs body, a lambda marked always_inline, in the build for the path the
 // kernels take: each build inlines it, so the loops it holds vectorise for
@@ -75,6 +94,6 @@ QEL_AVX512_BUILD void runAvx512Build (Body& body) noexcept
 template <typename Body>
 void onVectorPath (Body body) noexcept
 {
-    forVectorPath (runPlainBuild<Body>, runAvx2FmaBuild<Body>, runAvx512Build<Body>) (body);
+    VectorPathBuilds<BodyKernel<Body>, void (Body&)>::onPath (body);
 }
 } // namespace qel::syn

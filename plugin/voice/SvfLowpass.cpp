@@ -74,12 +74,12 @@ bool coefficientsFit (const SvfLowpass& filter) noexcept
                                                               float* states1, float* states2, int n) noexcept
 {
     const auto twiceA1 = filter.a1 + filter.a1, twiceA2 = filter.a2 + filter.a2, twiceA3 = filter.a3 + filter.a3;
-    auto s1 = filter.ic1eq, s2 = filter.ic2eq;
+    SvfLowpassCore<float> core = filter;
     for (int j = 0; j < n; ++j)
     {
-        y[j] = 0.5f * SvfLowpass::stepDoubled (x[j], s1, s2, twiceA1, twiceA2, twiceA3);
-        states1[j] = s1;
-        states2[j] = s2;
+        y[j] = 0.5f * core.stepDoubled (x[j], twiceA1, twiceA2, twiceA3);
+        states1[j] = core.s1;
+        states2[j] = core.s2;
     }
 }
 
@@ -87,24 +87,23 @@ bool coefficientsFit (const SvfLowpass& filter) noexcept
 bool processDoubled (SvfLowpass& filter, const float* x, float* y, int n) noexcept
 {
     float s1[blockSize + 1], s2[blockSize + 1];
-    s1[0] = filter.ic1eq;
-    s2[0] = filter.ic2eq;
+    s1[0] = filter.s1;
+    s2[0] = filter.s2;
     runDoubled (filter, x, y, s1 + 1, s2 + 1, n);
     if (hasTinyState (s1, s2, n + 1))
         return false;
 
-    filter.ic1eq = s1[n];
-    filter.ic2eq = s2[n];
+    filter.s1 = s1[n];
+    filter.s2 = s2[n];
     return true;
 }
 
 void processPlain (SvfLowpass& filter, const float* x, float* y, int n) noexcept
 {
-    auto s1 = filter.ic1eq, s2 = filter.ic2eq;
+    SvfLowpassCore<float> core = filter;
     for (int j = 0; j < n; ++j)
-        y[j] = SvfLowpass::step (x[j], s1, s2, filter.a1, filter.a2, filter.a3);
-    filter.ic1eq = s1;
-    filter.ic2eq = s2;
+        y[j] = core.step (x[j]);
+    static_cast<SvfLowpassCore<float>&> (filter) = core;
 }
 } // namespace
 

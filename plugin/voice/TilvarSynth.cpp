@@ -129,13 +129,13 @@ void TilvarSynth::renderLanes (TilvarVoice* const* sounding, int count, juce::Au
         const auto n = std::min (VoiceLanes::chunkSize, numSamples - start);
         for (int lane = 0; lane < count; ++lane)
             sounding[lane]->renderSources (engines, lanes, lane, n);
-        engines.render (lanes, n);
+        engines.render (count, &lanes.blended[0][0], n);
         lanes.process (at (left, start), at (right, start), n);
     }
 
     for (int lane = 0; lane < count; ++lane)
     {
-        sounding[lane]->storeLanes (engines, lanes, lane);
+        sounding[lane]->storeLanes (engines, lane);
         sounding[lane]->endSpan();
     }
 }

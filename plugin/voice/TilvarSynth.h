@@ -5,7 +5,7 @@
 // audio thread.
 #pragma once
 
-#include "plugin/voice/EngineLanes.h"
+#include "plugin/voice/EnginePipeline.h"
 #include "plugin/voice/VoiceLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -34,6 +34,6 @@ private:
     void renderLanes (TilvarVoice* const* sounding, int count, juce::AudioBuffer<float>& buffer, int startSample,
                       int numSamples) noexcept;
 
-    EngineLanes engines;
+    VoiceRowEngines engines;
     VoiceLanes lanes;
 };

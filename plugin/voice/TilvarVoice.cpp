@@ -6,12 +6,9 @@
 #include "kit/syn/Phase.h"
 #include "kit/syn/VectorPath.h"
 #include "plugin/voice/EngineBlend.h"
-#include "plugin/voice/EngineSpans.h"
 #include "plugin/voice/EnvelopeSpan.h"
 
 #include <algorithm>
-#include <cmath>
-#include <iterator>
 #include <utility>
 
 namespace
@@ -50,14 +47,10 @@ struct Output
 
 TilvarVoice::TilvarVoice (VoiceParams& voiceParams) : params (&voiceParams) {}
 
-// The oscillators' own sampleRate fields follow the voice's rate, but the
-// voice computes every increment from getSampleRate() alone.
+// The voice computes every increment from getSampleRate() alone.
 void TilvarVoice::prepare (double sampleRate)
 {
     setCurrentPlaybackSampleRate (sampleRate);
-    osc1.sampleRate = osc2.sampleRate = sampleRate;
-    osc1.waveform = osc2.waveform = qel::syn::PolyBlepOsc::Saw;
-    wtOsc.sampleRate = sampleRate;
     filter.sampleRate = sampleRate;
     filter.clear();
     adsr.setSampleRate (sampleRate);
@@ -78,14 +71,7 @@ void TilvarVoice::startNote (int midiNoteNumber, float velocity, juce::Synthesis
     velocityGain = Voicing::velocityGain (velocity);
     frequency = noteFrequency (midiNoteNumber);
 
-    const auto start = startPhases (midiNoteNumber);
-    osc1.phase = start.osc1;
-    osc2.phase = start.osc2;
-    wtOsc.phase = start.wavetable;
-    std::copy (std::begin (start.partials), std::end (start.partials), addPhase);
-
-    wtOsc.position = wavetableStartPosition;
-    fmPhase[0] = fmPhase[1] = 0.0;
+    engines.startNote (0, midiNoteNumber);
     lfoPhase = 0.0;
 
     adsr.setParameters (envelopeParameters());
@@ -104,120 +90,24 @@ void TilvarVoice::stopNote (float, bool allowTailOff)
     clearCurrentNote();
 }
 
-TilvarVoice::EngineIncrements TilvarVoice::setIncrements (float rate) noexcept
-{
-    const auto sr = getSampleRate();
-    osc1.increment = osc1Detune * frequency / sr;
-    osc2.increment = osc2Detune * frequency / sr;
-    wtOsc.increment = frequency / sr;
-
-    EngineIncrements increments {};
-    increments.fmCarrier = frequency / sr;
-    increments.fmModulator = fmModulatorRatio * frequency / sr;
-    increments.lfo = (double) rate / sr;
-    for (int k = 0; k < numPartials; ++k)
-        increments.partials[k] = (k + 1) * frequency / sr;
-    return increments;
-}
-
-// Placed by the lanes' names for the rows, so that their order is said once.
-std::array<TilvarVoice::EnginePhase, EngineLanes::numPhases> TilvarVoice::enginePhases() noexcept
-{
-    const auto& increments = span.increments;
-    std::array<EnginePhase, EngineLanes::numPhases> phases {};
-    phases[EngineLanes::saw1] = { &osc1.phase, osc1.increment };
-    phases[EngineLanes::saw2] = { &osc2.phase, osc2.increment };
-    phases[EngineLanes::carrier] = { &fmPhase[0], increments.fmCarrier };
-    phases[EngineLanes::modulator] = { &fmPhase[1], increments.fmModulator };
-    phases[EngineLanes::wavetable] = { &wtOsc.phase, wtOsc.increment };
-    for (int k = 0; k < numPartials; ++k)
-        phases[(size_t) (EngineLanes::partial1 + k)] = { &addPhase[k], increments.partials[k] };
-    return phases;
-}
-
 // The LFO's phases come in closed form, then their sines in one vectorised
 // pass. The voice's own phases are read after each step: sample j hears the
 // phase advanced j + 1 times, so the LFO starts a step ahead and ends on its
 // last sample's phase.
-EngineBlend::Range TilvarVoice::blendPositions (float* positions, int n) noexcept
+template <typename Engines>
+void TilvarVoice::blendPositions (Engines& target, int lane, int n) noexcept
 {
-    EngineBlend::Range range {};
     qel::syn::onVectorPath ([&] () __attribute__ ((always_inline))
     {
-        double lfo[aloneChunkSize], sines[aloneChunkSize];
-        const auto increment = span.increments.lfo;
+        double lfo[Engines::maxRows], sines[Engines::maxRows];
+        const auto increment = span.lfoIncrement;
         lfoPhase = qel::syn::advancedPhase (lfoPhase, increment);
         qel::syn::phasesFrom (lfoPhase, increment, lfo, n);
         lfoPhase = lfo[n - 1];
         qel::syn::fastSines (lfo, twoPi, sines, n);
-        range = EngineBlend::lfoPositions (sines, span.motionDepth, span.tilvar, positions, n);
-    });
-    return range;
-}
-
-// Everything that does not depend on the previous output sample is computed
-// span by span: phases first, then their sines in one vectorised pass. Which
-// engines the span hears follows from the LFO, so the LFO goes first. The
-// engines' phases then advance together, so their additions overlap; an
-// engine that the blend gives no weight anywhere in the span only has its
-// phases moved on, landing exactly where rendering it would have. All of it
-// compiles once for each vector path.
-void TilvarVoice::renderEngineChunk (float* out, int n) noexcept
-{
-    float positions[aloneChunkSize];
-    const auto range = blendPositions (positions, n);
-    bool used[EngineBlend::numEngines] {};
-    EngineBlend::markUsed (range, used);
-
-    qel::syn::onVectorPath ([&] () __attribute__ ((always_inline))
-    {
-        using qel::syn::advancedPhase;
-
-        auto& [arguments, sines, spans, saws, engines] = scratch;
-
-        const bool va = used[EngineBlend::va], fm = used[EngineBlend::fm], wt = used[EngineBlend::wt],
-                   add = used[EngineBlend::add];
-
-        // The phases read after each step start a step ahead and end on their
-        // last sample's phase, as the LFO's do.
-        const auto phases = enginePhases();
-        const auto& uses = EngineLanes::phaseUses;
-        const auto heardAhead = [&] (int k) { return used[uses[k].engine] && uses[k].ahead; };
-        qel::syn::PhaseLane lanes[EngineLanes::numPhases];
-        for (int k = 0; k < EngineLanes::numPhases; ++k)
-        {
-            const auto& [phase, increment] = phases[(size_t) k];
-            if (heardAhead (k))
-                *phase = advancedPhase (*phase, increment);
-            lanes[k] = { phase, increment, used[uses[k].engine] ? spans[k] : nullptr };
-        }
-        static_assert (std::size (lanes) <= qel::syn::maxLanes);
-        qel::syn::advanceLanes (lanes, (int) std::size (lanes), n);
-        for (int k = 0; k < EngineLanes::numPhases; ++k)
-            if (heardAhead (k))
-                *phases[(size_t) k].phase = spans[k][n - 1];
-
-        // An unheard engine still reads as silence in a span that changes segment.
-        for (int e = 0; e < EngineBlend::numEngines; ++e)
-            if (! used[e])
-                std::fill_n (engines[e], n, 0.0f);
-
-        if (va)
-        {
-            osc1.valuesAt (spans[EngineLanes::saw1], saws[0], n);
-            osc2.valuesAt (spans[EngineLanes::saw2], saws[1], n);
-            EngineSpans::va (saws[0], saws[1], engines[EngineBlend::va], n);
-        }
-        if (fm)
-            EngineSpans::fm (spans[EngineLanes::carrier], spans[EngineLanes::modulator], arguments, sines,
-                             engines[EngineBlend::fm], n);
-        if (wt)
-            wtOsc.valuesAt (spans[EngineLanes::wavetable], engines[EngineBlend::wt], n);
-        if (add)
-            EngineSpans::additive (spans[EngineLanes::partial1], aloneChunkSize, sines, engines[EngineBlend::add], n);
-
-        const float* const engineSpans[EngineBlend::numEngines] { engines[0], engines[1], engines[2], engines[3] };
-        EngineBlend::mixSpan (positions, range, engineSpans, out, n);
+        target.setBlend (lane, n, [&] (float* positions) __attribute__ ((always_inline)) {
+            return EngineBlend::lfoPositions (sines, span.motionDepth, span.tilvar, positions, n);
+        });
     });
 }
 
@@ -232,40 +122,24 @@ bool TilvarVoice::startSpan() noexcept
     span.tilvar = load (params->tilvar);
     span.motionDepth = motionSwing * load (params->motion);
     filter.setCoefficients (load (params->cutoff), load (params->reso));
-    span.increments = setIncrements (load (params->rate));
+    span.lfoIncrement = (double) load (params->rate) / getSampleRate();
+    engines.tune (0, frequency, getSampleRate());
     return true;
 }
 
-void TilvarVoice::loadLanes (EngineLanes& engines, VoiceLanes& lanes, int lane) noexcept
+void TilvarVoice::loadLanes (VoiceRowEngines& rows, VoiceLanes& lanes, int lane) noexcept
 {
-    lanes.a1[lane] = filter.a1;
-    lanes.a2[lane] = filter.a2;
-    lanes.a3[lane] = filter.a3;
-    lanes.s1[lane] = filter.ic1eq;
-    lanes.s2[lane] = filter.ic2eq;
+    lanes.filters[lane] = &filter;
     lanes.velocityGain[lane] = velocityGain;
-
-    const auto phases = enginePhases();
-    for (int k = 0; k < EngineLanes::numPhases; ++k)
-    {
-        engines.phase[k][lane] = *phases[(size_t) k].phase;
-        engines.increment[k][lane] = phases[(size_t) k].increment;
-    }
-    engines.tables[lane] = wtOsc.reader();
+    rows.loadLane (lane, engines);
 }
 
 // The envelope does not depend on the filter, so it can run ahead of it. It
 // runs on a local copy, whose state the stores into the lanes cannot touch,
 // so it stays in registers.
-void TilvarVoice::renderSources (EngineLanes& engines, VoiceLanes& lanes, int lane, int n) noexcept
+void TilvarVoice::renderSources (VoiceRowEngines& rows, VoiceLanes& lanes, int lane, int n) noexcept
 {
-    float positions[chunkSize];
-    const auto range = blendPositions (positions, n);
-    for (int j = 0; j < n; ++j)
-        engines.positions[j][lane] = positions[j];
-    engines.range[lane] = range;
-    std::fill (std::begin (engines.used[lane]), std::end (engines.used[lane]), false);
-    EngineBlend::markUsed (range, engines.used[lane]);
+    blendPositions (rows, lane, n);
 
     auto envelopeState = adsr;
     const auto held = EnvelopeSpan::render (envelopeState, &lanes.envelope[0][lane], VoiceLanes::maxLanes, n);
@@ -274,14 +148,9 @@ void TilvarVoice::renderSources (EngineLanes& engines, VoiceLanes& lanes, int la
     adsr = envelopeState;
 }
 
-void TilvarVoice::storeLanes (const EngineLanes& engines, const VoiceLanes& lanes, int lane) noexcept
+void TilvarVoice::storeLanes (const VoiceRowEngines& rows, int lane) noexcept
 {
-    filter.ic1eq = lanes.s1[lane];
-    filter.ic2eq = lanes.s2[lane];
-
-    const auto phases = enginePhases();
-    for (int k = 0; k < EngineLanes::numPhases; ++k)
-        *phases[(size_t) k].phase = engines.phase[k][lane];
+    rows.storeLane (lane, engines);
 }
 
 void TilvarVoice::endSpan() noexcept
@@ -309,11 +178,13 @@ void TilvarVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
 // longest chain, in a loop of its own, then the envelope and the output.
 void TilvarVoice::renderSpanAlone (float* left, float* right, int numSamples) noexcept
 {
-    float blended[aloneChunkSize], lowpassed[aloneChunkSize], envelope[aloneChunkSize];
-    for (int start = 0; start < numSamples; start += aloneChunkSize)
+    constexpr int chunkSize = LoneVoiceEngines::maxRows;
+    float blended[chunkSize], lowpassed[chunkSize], envelope[chunkSize];
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        const auto n = std::min (aloneChunkSize, numSamples - start);
-        renderEngineChunk (blended, n);
+        const auto n = std::min (chunkSize, numSamples - start);
+        blendPositions (engines, 0, n);
+        engines.render (1, blended, n);
         filter.processSpan (blended, lowpassed, n);
 
         const auto held = EnvelopeSpan::render (adsr, envelope, 1, n);

@@ -89,16 +89,13 @@ template <typename Lanes>
 
     // Comparing lanes gives ints as many and as wide: sample indices.
     using Indices = decltype (Lanes {} < Lanes {});
-    Lanes a1[groups], a2[groups], a3[groups], velocityGain[groups], s1[groups], s2[groups], heldLevel[groups];
+    SvfLowpassCore<Lanes> filter[groups];
+    Lanes velocityGain[groups], heldLevel[groups];
     Indices heldFrom[groups];
     for (std::size_t g = 0; g < groups; ++g)
     {
-        load (a1[g], lanes.a1 + g * groupSize);
-        load (a2[g], lanes.a2 + g * groupSize);
-        load (a3[g], lanes.a3 + g * groupSize);
+        filter[g] = SvfLowpassCore<Lanes>::inLanes (lanes.filters + g * groupSize, width);
         load (velocityGain[g], lanes.velocityGain + g * groupSize);
-        load (s1[g], lanes.s1 + g * groupSize);
-        load (s2[g], lanes.s2 + g * groupSize);
         load (heldLevel[g], lanes.heldLevel + g * groupSize);
         load (heldFrom[g], lanes.heldFrom + g * groupSize);
     }
@@ -118,7 +115,7 @@ template <typename Lanes>
                 load (envelope, lanes.envelope[block + j] + g * groupSize);
                 const Indices sample = Indices {} + (block + j);
                 envelope = sample >= heldFrom[g] ? heldLevel[g] : envelope;
-                rows[g][j] = VoiceLanes::voiceSample (blended, envelope, velocityGain[g], a1[g], a2[g], a3[g], s1[g], s2[g]);
+                rows[g][j] = VoiceLanes::voiceSample (blended, envelope, velocityGain[g], filter[g]);
             }
         for (std::size_t g = 0; g < groups; ++g)
             transpose (rows[g], byLane[g]);
@@ -146,10 +143,7 @@ template <typename Lanes>
     }
 
     for (std::size_t g = 0; g < groups; ++g)
-    {
-        store (lanes.s1 + g * groupSize, s1[g]);
-        store (lanes.s2 + g * groupSize, s2[g]);
-    }
+        filter[g].storeStates (lanes.filters + g * groupSize, width);
 }
 
 void plainProcessLanes (VoiceLanes& lanes, float* left, float* right, int n) noexcept
@@ -165,8 +159,7 @@ QEL_AVX2_FMA_BUILD void wideProcessLanes (VoiceLanes& lanes, float* left, float*
 
 void VoiceLanes::clearLane (int lane) noexcept
 {
-    a1[lane] = a2[lane] = a3[lane] = 0.0f;
-    s1[lane] = s2[lane] = 0.0f;
+    filters[lane] = nullptr;
     velocityGain[lane] = 0.0f;
     heldFrom[lane] = 0;
     heldLevel[lane] = 0.0f;

@@ -3,27 +3,24 @@
 // lane, then added into the output voice after voice.
 #pragma once
 
+#include "plugin/voice/EnginePipeline.h"
 #include "plugin/voice/SvfLowpass.h"
 #include "plugin/voice/Voicing.h"
 
 struct VoiceLanes
 {
-    static constexpr int maxLanes = 8;
-    // Every engine pays a setup for each chunk it renders, so shorter chunks
-    // cost more (128 samples measured about 5 % slower), while 512 made eight
-    // voices no faster: their spans then no longer fit the first-level cache.
-    static constexpr int chunkSize = 256;
+    // The engines' rows, which feed the lanes as they are.
+    static constexpr int maxLanes = VoiceRowEngines::lanes;
+    static constexpr int chunkSize = VoiceRowEngines::maxRows;
 
     // One voice's output sample from its blended engine sample and its
     // envelope, over a float for one voice or over a vector of lanes: the
     // lanes round exactly as the voice alone does.
     template <typename Value>
     [[gnu::always_inline]] static Value voiceSample (const Value& blended, const Value& envelope,
-                                                     const Value& velocityGain, const Value& a1, const Value& a2,
-                                                     const Value& a3, Value& s1, Value& s2) noexcept
+                                                     const Value& velocityGain, SvfLowpassCore<Value>& filter) noexcept
     {
-        const Value y = SvfLowpass::step (blended, s1, s2, a1, a2, a3);
-        return voiceOutput (y, envelope, velocityGain);
+        return voiceOutput (filter.step (blended), envelope, velocityGain);
     }
 
     // A voice's output sample from its low-pass output and its envelope.
@@ -51,12 +48,9 @@ struct VoiceLanes
     alignas (32) int heldFrom[maxLanes] {};
     alignas (32) float heldLevel[maxLanes] {};
 
-    // Per lane: the filter's coefficients and state, the note's velocity gain.
-    alignas (32) float a1[maxLanes] {};
-    alignas (32) float a2[maxLanes] {};
-    alignas (32) float a3[maxLanes] {};
-    alignas (32) float s1[maxLanes] {};
-    alignas (32) float s2[maxLanes] {};
+    // Per lane: its voice's filter, which the lanes run and leave in its
+    // new state (none in a lane no voice fills), and the note's velocity gain.
+    SvfLowpassCore<float>* filters[maxLanes] {};
     alignas (32) float velocityGain[maxLanes] {};
     int count = 0;
 };

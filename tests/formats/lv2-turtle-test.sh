@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The LV2 bundle as LV2 tools read it: its Turtle files valid against the LV2
 # schemas (sord_validate); lv2info showing an instrument with a stereo output
-# and the four factory presets; one MIDI input and the eleven parameters with
-# their ranges and defaults in their own units, read from the Turtle itself,
-# since lv2info lists ports only and the parameters are LV2 parameters.
+# and the four factory presets; one MIDI input and the parameters of the
+# tests' expected table with their ranges and defaults in their own units,
+# read from the Turtle itself, since lv2info lists ports only and the
+# parameters are LV2 parameters.
 set -euo pipefail
 bundle="$1"
 uri="$2"
+expected_parameters="$3" # prints ID|label|minimum|maximum|default, one line a parameter
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -52,19 +54,8 @@ midi_outputs=$(grep -cF "<http://lv2plug.in/ns/ext/atom#supports> <http://lv2plu
 [ "$midi_inputs" = 1 ] && [ "$midi_outputs" = 1 ] || fail "$midi_inputs MIDI inputs among $midi_outputs MIDI ports, not one MIDI input only"
 
 # ID | label | minimum | maximum | default, each in the parameter's own unit.
-parameters=(
-  "tilvar|Tilvar (VA-FM-WT-ADD)|0|1|0.2"
-  "motion|Motion|0|1|0.3"
-  "rate|Rate|0.02|8|0.3"
-  "cutoff|Cutoff|20|20000|9000"
-  "reso|Resonance|0|1|0.15"
-  "attack|Attack|0.001|5|0.03"
-  "decay|Decay|0.001|5|0.4"
-  "sustain|Sustain|0|1|0.8"
-  "release|Release|0.001|8|0.5"
-  "drive|Drive|0|1|0.15"
-  "volume|Volume|-60|6|-9"
-)
+mapfile -t parameters < <("$expected_parameters")
+[ "${#parameters[@]}" -gt 0 ] || fail "$expected_parameters listed no parameters"
 writable=$(grep -cF "<$uri> <http://lv2plug.in/ns/ext/patch#writable>" <<<"$triples" || true)
 [ "$writable" = "${#parameters[@]}" ] || fail "$writable writable parameters, not ${#parameters[@]}"
 

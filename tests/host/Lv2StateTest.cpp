@@ -1,24 +1,34 @@
 // The built LV2 bundle through JUCE's LV2 hosting: its state goes through the
 // LV2 state interface into a new instance, and its factory presets, offered
 // as LV2 presets, set exactly their values.
+#include "support/ExpectedParameters.h"
 #include "tools/host/PluginSession.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace
 {
 using qel::host::PluginSession;
+using qeltest::parameterIds;
 
-constexpr int numOwnParameters = 11;
-using Values = std::array<float, numOwnParameters>;
+// One value a parameter, in the expected table's order.
+using Values = std::array<float, qeltest::numParameters>;
 
-const std::array<const char*, numOwnParameters> ids { "tilvar", "motion", "rate",    "cutoff", "reso",  "attack",
-                                                      "decay",  "sustain", "release", "drive",  "volume" };
-
-constexpr Values defaults { 0.2f, 0.3f, 0.3f, 9000.0f, 0.15f, 0.03f, 0.4f, 0.8f, 0.5f, 0.15f, -9.0f };
+// The defaults with the values given by ID in their place.
+Values defaultsWith (std::initializer_list<std::pair<const char*, float>> changes = {})
+{
+    Values values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = qeltest::expectedParameters[i].defaultValue;
+    for (const auto& [id, value] : changes)
+        values[(size_t) (&qeltest::expectedParameter (id) - qeltest::expectedParameters)] = value;
+    return values;
+}
 
 // LV2 parameters travel in their own units as floats; only rounding may differ.
 float tolerance (float expected)
@@ -54,10 +64,10 @@ Values valuesSeenByTheHost (PluginSession& session)
     processOneBlock (session);
     Values values {};
 
-    for (size_t i = 0; i < ids.size(); ++i)
+    for (size_t i = 0; i < parameterIds.size(); ++i)
     {
-        auto* parameter = session.findParameter (ids[i]);
-        EXPECT_NE (parameter, nullptr) << ids[i];
+        auto* parameter = session.findParameter (parameterIds[i]);
+        EXPECT_NE (parameter, nullptr) << parameterIds[i];
         values[i] = parameter != nullptr ? parameter->getText (parameter->getValue(), 64).getFloatValue() : NAN;
     }
 
@@ -66,20 +76,22 @@ Values valuesSeenByTheHost (PluginSession& session)
 
 void expectValues (const Values& actual, const Values& expected, const juce::String& context)
 {
-    for (size_t i = 0; i < ids.size(); ++i)
-        EXPECT_NEAR (actual[i], expected[i], tolerance (expected[i])) << context << ", " << ids[i];
+    for (size_t i = 0; i < parameterIds.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], tolerance (expected[i])) << context << ", " << parameterIds[i];
 }
 
 TEST (Lv2State, RestoresEveryParameterInANewInstance)
 {
-    constexpr Values changed { 0.7f, 0.6f, 2.5f, 1200.0f, 0.5f, 0.2f, 1.5f, 0.4f, 3.0f, 0.6f, -20.0f };
+    const auto changed = defaultsWith ({ { "tilvar", 0.7f }, { "motion", 0.6f }, { "rate", 2.5f }, { "cutoff", 1200.0f },
+                                         { "reso", 0.5f }, { "attack", 0.2f }, { "decay", 1.5f }, { "sustain", 0.4f },
+                                         { "release", 3.0f }, { "drive", 0.6f }, { "volume", -20.0f } });
 
     auto original = openPrepared();
     ASSERT_NE (original, nullptr);
-    expectValues (valuesSeenByTheHost (*original), defaults, "fresh instance");
+    expectValues (valuesSeenByTheHost (*original), defaultsWith(), "fresh instance");
 
-    for (size_t i = 0; i < ids.size(); ++i)
-        ASSERT_TRUE (original->setParameter (ids[i], changed[i])) << ids[i];
+    for (size_t i = 0; i < parameterIds.size(); ++i)
+        ASSERT_TRUE (original->setParameter (parameterIds[i], changed[i])) << parameterIds[i];
 
     processOneBlock (*original);
     const auto state = original->saveState();
@@ -99,11 +111,13 @@ TEST (Lv2State, EachFactoryPresetSetsExactlyItsValuesOnAFreshInstance)
         Values values;
     };
 
+    // Every parameter a preset does not name stays at its default.
     const Preset presets[] {
-        { "VA Start", { 0.05f, 0.2f, 0.3f, 9000.0f, 0.15f, 0.03f, 0.4f, 0.8f, 0.5f, 0.15f, -9.0f } },
-        { "FM Zone", { 0.4f, 0.1f, 0.3f, 9000.0f, 0.15f, 0.03f, 0.4f, 0.8f, 0.5f, 0.3f, -9.0f } },
-        { "Slow Traveler", { 0.5f, 1.0f, 0.08f, 9000.0f, 0.15f, 0.8f, 0.4f, 0.8f, 2.0f, 0.15f, -9.0f } },
-        { "Organ End", { 0.95f, 0.1f, 0.3f, 9000.0f, 0.15f, 0.03f, 0.4f, 0.8f, 0.5f, 0.15f, -9.0f } },
+        { "VA Start", defaultsWith ({ { "tilvar", 0.05f }, { "motion", 0.2f } }) },
+        { "FM Zone", defaultsWith ({ { "tilvar", 0.4f }, { "motion", 0.1f }, { "drive", 0.3f } }) },
+        { "Slow Traveler", defaultsWith ({ { "tilvar", 0.5f }, { "motion", 1.0f }, { "rate", 0.08f },
+                                           { "attack", 0.8f }, { "release", 2.0f } }) },
+        { "Organ End", defaultsWith ({ { "tilvar", 0.95f }, { "motion", 0.1f } }) },
     };
 
     // A host lists LV2 presets in an order of its own (lilv's), so they are chosen by name.

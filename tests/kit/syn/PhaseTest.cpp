@@ -1,6 +1,8 @@
 // The span forms of the phase accumulator against stepping one sample at a
 // time: they must land on the very same doubles.
 #include "kit/syn/Phase.h"
+#include "kit/syn/PhaseGroup.h"
+#include "kit/syn/PhaseRows.h"
 
 #include <gtest/gtest.h>
 
@@ -63,40 +65,40 @@ TEST (PhaseTest, SpanFormsLandOnTheStepByStepPhases)
             }
 }
 
-// Banks of every size, their lanes visited or skipped, slow or fast, over a
+// Groups of every size, their phases visited or skipped, slow or fast, over a
 // long note in spans of uneven length.
-TEST (PhaseTest, LanesAdvanceAsIfSteppedOneByOne)
+TEST (PhaseTest, GroupedPhasesAdvanceAsIfSteppedOneByOne)
 {
     constexpr int spanLengths[] { 97, 128, 3 };
     constexpr int numSpans = 60;
 
-    for (int numLanes = 1; numLanes <= qel::syn::maxLanes; ++numLanes)
+    for (int numPhases = 1; numPhases <= qel::syn::maxGroupedPhases; ++numPhases)
     {
-        std::vector<double> phase ((size_t) numLanes), expected ((size_t) numLanes);
-        std::vector<std::vector<double>> out ((size_t) numLanes, std::vector<double> (128));
-        std::vector<qel::syn::PhaseLane> lanes ((size_t) numLanes);
-        for (size_t k = 0; k < lanes.size(); ++k)
+        std::vector<double> phase ((size_t) numPhases), expected ((size_t) numPhases);
+        std::vector<std::vector<double>> out ((size_t) numPhases, std::vector<double> (128));
+        std::vector<qel::syn::GroupedPhase> grouped ((size_t) numPhases);
+        for (size_t k = 0; k < grouped.size(); ++k)
         {
             phase[k] = expected[k] = startPhases[k % std::size (startPhases)];
-            const auto increment = increments[(k + (size_t) numLanes) % std::size (increments)];
-            lanes[k] = { &phase[k], increment, k % 3 == 1 ? nullptr : out[k].data() };
+            const auto increment = increments[(k + (size_t) numPhases) % std::size (increments)];
+            grouped[k] = { &phase[k], increment, k % 3 == 1 ? nullptr : out[k].data() };
         }
 
         for (int span = 0; span < numSpans; ++span)
         {
             const int n = spanLengths[(size_t) span % std::size (spanLengths)];
-            qel::syn::advanceLanes (lanes.data(), numLanes, n);
-            for (size_t k = 0; k < lanes.size(); ++k)
+            qel::syn::advanceGroup (grouped.data(), numPhases, n);
+            for (size_t k = 0; k < grouped.size(); ++k)
             {
-                const auto stepped = steppedOneByOne (expected[k], lanes[k].increment, n);
-                if (lanes[k].out != nullptr)
+                const auto stepped = steppedOneByOne (expected[k], grouped[k].increment, n);
+                if (grouped[k].out != nullptr)
                 {
                     for (int j = 0; j < n; ++j)
                         ASSERT_EQ (out[k][(size_t) j], stepped[(size_t) j])
-                            << numLanes << " lanes, lane " << k << ", span " << span << ", step " << j;
+                            << numPhases << " phases, phase " << k << ", span " << span << ", step " << j;
                 }
                 expected[k] = stepped[(size_t) n];
-                ASSERT_EQ (phase[k], expected[k]) << numLanes << " lanes, lane " << k << ", span " << span;
+                ASSERT_EQ (phase[k], expected[k]) << numPhases << " phases, phase " << k << ", span " << span;
             }
         }
     }
@@ -104,25 +106,25 @@ TEST (PhaseTest, LanesAdvanceAsIfSteppedOneByOne)
 
 // A falling phase wraps only from 1 or more, where its first sum can still
 // reach 1 and its fourth no longer does.
-TEST (PhaseTest, FallingLanesFromPastTheWrapAdvanceAsIfSteppedOneByOne)
+TEST (PhaseTest, FallingGroupedPhasesFromPastTheWrapAdvanceAsIfSteppedOneByOne)
 {
     constexpr double start = 1.02, increment = -440.0 / 48000.0;
     constexpr int n = 37;
 
-    for (int numLanes = 1; numLanes <= qel::syn::maxLanes; ++numLanes)
+    for (int numPhases = 1; numPhases <= qel::syn::maxGroupedPhases; ++numPhases)
     {
-        std::vector<double> phase ((size_t) numLanes, start);
-        std::vector<std::vector<double>> out ((size_t) numLanes, std::vector<double> (n));
-        std::vector<qel::syn::PhaseLane> lanes ((size_t) numLanes);
-        for (size_t k = 0; k < lanes.size(); ++k)
-            lanes[k] = { &phase[k], increment, out[k].data() };
+        std::vector<double> phase ((size_t) numPhases, start);
+        std::vector<std::vector<double>> out ((size_t) numPhases, std::vector<double> (n));
+        std::vector<qel::syn::GroupedPhase> grouped ((size_t) numPhases);
+        for (size_t k = 0; k < grouped.size(); ++k)
+            grouped[k] = { &phase[k], increment, out[k].data() };
 
-        qel::syn::advanceLanes (lanes.data(), numLanes, n);
+        qel::syn::advanceGroup (grouped.data(), numPhases, n);
         const auto stepped = steppedOneByOne (start, increment, n);
-        for (size_t k = 0; k < lanes.size(); ++k)
+        for (size_t k = 0; k < grouped.size(); ++k)
         {
-            ASSERT_EQ (out[k], std::vector<double> (stepped.begin(), stepped.end() - 1)) << numLanes << " lanes";
-            ASSERT_EQ (phase[k], stepped.back()) << numLanes << " lanes";
+            ASSERT_EQ (out[k], std::vector<double> (stepped.begin(), stepped.end() - 1)) << numPhases << " phases";
+            ASSERT_EQ (phase[k], stepped.back()) << numPhases << " phases";
         }
     }
 }
@@ -139,9 +141,10 @@ std::uint64_t bitsOf (double value)
 // Rows of every count, some stored and some only moved on, each lane with a
 // start and an increment of its own, over spans of uneven length: with every
 // increment below a whole cycle, and with some at or past one.
-TEST (PhaseTest, RowsAdvanceAsIfSteppedOneByOne)
+template <int numLanes>
+void expectRowsAdvanceAsIfSteppedOneByOne()
 {
-    constexpr auto lanes = (size_t) qel::syn::voiceLanes;
+    constexpr auto lanes = (size_t) numLanes;
     constexpr int spanLengths[] { 97, 300, 3, 1 };
     constexpr int numSpans = 40;
 
@@ -152,7 +155,7 @@ TEST (PhaseTest, RowsAdvanceAsIfSteppedOneByOne)
     const std::vector<double>* pools[] { &belowOne, &all };
 
     for (const auto* pool : pools)
-        for (int numRows = 1; numRows <= qel::syn::maxLanes; ++numRows)
+        for (int numRows = 1; numRows <= qel::syn::maxPhaseRows; ++numRows)
         {
             const auto rowCount = (size_t) numRows;
             std::vector<double> phase (rowCount * lanes), increment (rowCount * lanes), expected;
@@ -171,7 +174,7 @@ TEST (PhaseTest, RowsAdvanceAsIfSteppedOneByOne)
             for (int span = 0; span < numSpans; ++span)
             {
                 const int n = spanLengths[(size_t) span % std::size (spanLengths)];
-                qel::syn::advanceRows (rows.data(), numRows, n);
+                qel::syn::advanceRows<numLanes> (rows.data(), numRows, n);
                 for (size_t i = 0; i < phase.size(); ++i)
                 {
                     const auto k = i / lanes, lane = i % lanes;
@@ -180,14 +183,22 @@ TEST (PhaseTest, RowsAdvanceAsIfSteppedOneByOne)
                     {
                         for (int j = 0; j < n; ++j)
                             ASSERT_EQ (bitsOf (out[k][(size_t) j * lanes + lane]), bitsOf (stepped[(size_t) j]))
-                                << numRows << " rows, row " << k << ", lane " << lane << ", span " << span
-                                << ", step " << j;
+                                << numLanes << " lanes, " << numRows << " rows, row " << k << ", lane " << lane
+                                << ", span " << span << ", step " << j;
                     }
                     expected[i] = stepped[(size_t) n];
                     ASSERT_EQ (bitsOf (phase[i]), bitsOf (expected[i]))
-                        << numRows << " rows, row " << k << ", lane " << lane << ", span " << span;
+                        << numLanes << " lanes, " << numRows << " rows, row " << k << ", lane " << lane << ", span "
+                        << span;
                 }
             }
         }
+}
+
+// Each row width the kit builds.
+TEST (PhaseTest, RowsAdvanceAsIfSteppedOneByOne)
+{
+    expectRowsAdvanceAsIfSteppedOneByOne<4>();
+    expectRowsAdvanceAsIfSteppedOneByOne<8>();
 }
 } // namespace

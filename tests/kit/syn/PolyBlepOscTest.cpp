@@ -181,7 +181,7 @@ TEST (PolyBlepOsc, SawSpansGiveTheBranchySawsSamples)
         const auto osc = makeOsc (PolyBlepOsc::Saw, 0.5f, dt, 0.0);
         const auto phases = sawPhases (dt);
         std::vector<float> out (phases.size());
-        qel::syn::sawsAt (phases.data(), dt, out.data(), (int) phases.size());
+        qel::syn::sawsAt (phases.data(), &dt, 1, out.data(), (int) phases.size());
         for (size_t i = 0; i < phases.size(); ++i)
             ASSERT_EQ (out[i], osc.valueAt (phases[i], dt)) << "increment " << dt << ", phase " << phases[i];
     }
@@ -191,7 +191,7 @@ TEST (PolyBlepOsc, SawSpansGiveTheBranchySawsSamples)
 // saws, corrected only near a wrap, and rows with fast ones among them.
 TEST (PolyBlepOsc, SawSpansInRowsGiveEachLanesSamples)
 {
-    constexpr auto lanes = (size_t) qel::syn::voiceLanes;
+    constexpr auto lanes = (size_t) qel::syn::sawRowLength;
     const auto all = sawIncrements();
     std::vector<double> slow;
     std::copy_if (all.begin(), all.end(), std::back_inserter (slow), [] (double dt) { return dt < 0.03; });
@@ -219,7 +219,7 @@ TEST (PolyBlepOsc, SawSpansInRowsGiveEachLanesSamples)
                     phases[r * lanes + l] = lanePhases[l][(r + 131 * l) % lanePhases[l].size()];
 
             std::vector<float> out (phases.size());
-            qel::syn::sawRowsAt (phases.data(), dt, out.data(), (int) phases.size());
+            qel::syn::sawsAt (phases.data(), dt, (int) lanes, out.data(), (int) phases.size());
             for (size_t i = 0; i < phases.size(); ++i)
                 ASSERT_EQ (out[i], osc.valueAt (phases[i], dt[i % lanes]))
                     << "lane " << i % lanes << ", increment " << dt[i % lanes] << ", phase " << phases[i];

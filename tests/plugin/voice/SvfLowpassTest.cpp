@@ -145,8 +145,8 @@ TEST (SvfLowpassTest, SpansGiveTheFloatsOfSampleBySample)
 
             EXPECT_EQ (std::memcmp (expected.data(), actual.data(), expected.size() * sizeof (float)), 0)
                 << c.name << ", spans of " << spanLength;
-            EXPECT_EQ (std::memcmp (&bySample.ic1eq, &bySpan.ic1eq, sizeof (float)), 0) << c.name;
-            EXPECT_EQ (std::memcmp (&bySample.ic2eq, &bySpan.ic2eq, sizeof (float)), 0) << c.name;
+            EXPECT_EQ (std::memcmp (&bySample.s1, &bySpan.s1, sizeof (float)), 0) << c.name;
+            EXPECT_EQ (std::memcmp (&bySample.s2, &bySpan.s2, sizeof (float)), 0) << c.name;
         }
 }
 } // namespace
