@@ -82,6 +82,11 @@ void KeysToHost::globalFocusChanged (juce::Component*)
     giveBackUnlessTyping();
 }
 
+void KeysToHost::timerCallback()
+{
+    giveBackUnlessTyping();
+}
+
 void KeysToHost::giveBackUnlessTyping()
 {
     auto* peer = editor.getPeer();
@@ -90,6 +95,18 @@ void KeysToHost::giveBackUnlessTyping()
 
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && focused->getPeer() == peer)
         return;
+
+    // A menu drawn in the editor closes the moment no JUCE window has the X
+    // focus, so taking it away in the middle of a click on an item would
+    // close the menu before the click chose the item. The focus goes back
+    // once the menu has closed.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent(); modal != nullptr && modal->getPeer() == peer)
+    {
+        startTimer (menuPollMilliseconds);
+        return;
+    }
+
+    stopTimer();
 
     if (! xFocusNow (*peer).insidePeer)
         return;

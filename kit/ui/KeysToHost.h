@@ -17,8 +17,9 @@ void keepOffKeyboardFocus (juce::Component& root);
 // So the window that held the focus when the pointer came in gets it back
 // after each click, and whenever editing ends, unless a component of the
 // editor's window has JUCE's keyboard focus (only a text field being edited
-// takes it, see keepOffKeyboardFocus).
-class KeysToHost : private juce::MouseListener, private juce::FocusChangeListener
+// takes it, see keepOffKeyboardFocus); while a menu of the editor's is open,
+// it goes back when the menu closes.
+class KeysToHost : private juce::MouseListener, private juce::FocusChangeListener, private juce::Timer
 {
 public:
     // editor must outlive this; its children are made to keep off the focus.
@@ -29,8 +30,13 @@ private:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void globalFocusChanged (juce::Component*) override;
+    void timerCallback() override;
 
     void giveBackUnlessTyping();
+
+    // How often to look whether an open menu has closed: soon enough that the
+    // host has its keys back before a person reaches for them.
+    static constexpr int menuPollMilliseconds = 50;
 
     juce::Component& editor;
     // An X11 Window id, kept as a plain integer so that no Xlib header leaks here.
