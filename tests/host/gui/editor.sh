@@ -18,6 +18,8 @@ editor_at() {
     knob) x=233 y=125 ;;           # RATE's dial
     key) x=168 y=370 ;;            # MIDI note 48 (labelled C2), near its bottom edge
     cutoff-value) x=319 y=162 ;;   # CUTOFF's value box
+    preset-selector) x=622 y=46 ;;
+    first-user-preset) x=602 y=171 ;;  # in the selector's open menu: four factory presets, a line, the user's
     *) gui_fail "editor_at: no place named $1" ;;
   esac
   echo "$((editor_x + x)) $((editor_y + y))"

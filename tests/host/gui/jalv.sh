@@ -3,7 +3,8 @@
 # scripts in tests/host/gui/ (source it after session.sh and editor.sh).
 #
 #   jalv_open URI [NAME=VALUE...]  starts jalv with the plug-in in a session
-#                                  started before; sets jalv_pid, jalv_window,
+#                                  started before, with the options in the
+#                                  array jalv_options; sets jalv_pid, jalv_window,
 #                                  editor_window, and editor_x, editor_y: the
 #                                  editor's top-left corner on screen
 #   jalv_saves_on_ctrl_s           presses the host's Save shortcut and says
@@ -11,10 +12,13 @@
 #   jalv_close                     closes jalv's window with the mouse and
 #                                  fails unless jalv then ends cleanly
 
+jalv_options=()
+
 jalv_open() {
   local uri="$1" found
   shift
-  gui_host_start "$@" jalv.gtk3 "$uri"
+  # Line by line, so its log can be read while it runs.
+  gui_host_start "$@" stdbuf -oL jalv.gtk3 "${jalv_options[@]}" "$uri"
   jalv_pid="$gui_host_pid"
   jalv_window="$(gui_host_window "$jalv_pid")" || gui_fail "jalv showed no window"
   # The window manager gives a new window the focus, as a desktop does.

@@ -8,7 +8,8 @@
 #   gui_require TOOL...                  exit 77 (CTest: skipped) if one is missing
 #   gui_session_start WORK_DIR           display, window manager, JACK server
 #   gui_host_start [NAME=VALUE...] COMMAND [ARGUMENTS...]
-#                                        starts a host; its id in $gui_host_pid
+#                                        starts a host; its id in $gui_host_pid,
+#                                        what it prints in the file $gui_host_log
 #   gui_host_window PID                  waits for the host's top-level window, prints its id
 #   gui_top_level_of PID [TITLE]         prints the id of a top-level window of PID
 #                                        whose title matches, or fails
@@ -100,8 +101,8 @@ gui_session_start() {
 }
 
 gui_host_start() {
-  local log="$gui_work/host.${#gui_pids[@]}.log"
-  env "$@" >"$log" 2>&1 &
+  gui_host_log="$gui_work/host.${#gui_pids[@]}.log"
+  env "$@" >"$gui_host_log" 2>&1 &
   gui_host_pid=$!
   gui_pids+=("$gui_host_pid")
 }
