@@ -29,8 +29,15 @@ cmake --build "$tsan_dir" -j "$(nproc)" --target qel_stress_tests
 TSAN_OPTIONS="second_deadlock_stack=1" QEL_STRESS_SECONDS=20 \
   on_virtual_display "$tsan_dir/tests/plugin/qel_stress_tests"
 
+# Two at a time, then one at a time the tests that share the virtual display
+# (label "display": they read its screen, click on it or watch its focus).
+run_tests() {
+  on_virtual_display ctest --test-dir "$1" --output-on-failure -j 2 -LE display
+  on_virtual_display ctest --test-dir "$1" --output-on-failure -L display
+}
+
 build_dir="${QEL_BUILD_DIR:-build}"
-on_virtual_display ctest --test-dir "$build_dir" --output-on-failure -j 2
+run_tests "$build_dir"
 
 # The same build and suite against JUCE 8, from its source archive (CI has it
 # beside the project in ../shared/juce/); unpacked into the build folder, never
@@ -46,7 +53,7 @@ if [ -f "$juce8_archive" ]; then
   # The JUCE 7 build's bundle: saved states must move between the two both ways.
   QEL_BUILD_DIR="$juce8_build_dir" scripts/build.sh -DQEL_JUCE_SOURCE_DIR="$juce8_source/JUCE-8.0.9" \
     -DQEL_OTHER_VST3_BUNDLE="$PWD/$build_dir/plugin/QelTilvar_artefacts/Release/VST3/QEL TILVAR.vst3"
-  on_virtual_display ctest --test-dir "$juce8_build_dir" --output-on-failure -j 2
+  run_tests "$juce8_build_dir"
 else
   echo "JUCE 8 build and tests: SKIPPED (no JUCE 8 source archive at $juce8_archive)"
 fi
