@@ -16,6 +16,38 @@ namespace PresetFile
 {
 namespace
 {
+// Strict UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing above U+10FFFF. JUCE 7 and 8 check this differently,
+// so the reader checks it itself.
+bool isUtf8 (const char* text, size_t numBytes)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+    for (size_t i = 0; i < numBytes;)
+    {
+        const auto lead = bytes[i];
+        const int extra = lead < 0x80 ? 0 : lead >= 0xc2 && lead <= 0xdf ? 1 : lead >= 0xe0 && lead <= 0xef ? 2
+                                                                      : lead >= 0xf0 && lead <= 0xf4 ? 3 : -1;
+        if (extra < 0 || i + (size_t) extra >= numBytes)
+            return false;
+
+        std::uint32_t codePoint = extra == 0 ? lead : lead & (0x3fu >> extra);
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = bytes[i + (size_t) k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3fu);
+        }
+
+        const std::uint32_t smallest[] = { 0, 0x80, 0x800, 0x10000 };
+        if (codePoint < smallest[extra] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        i += (size_t) extra + 1;
+    }
+    return true;
+}
+
 // A preset file nests two deep. juce::JSON's parser recurses once a level,
 // so a file of a million brackets would overflow the stack.
 constexpr int deepestNesting = 8;
@@ -240,7 +272,7 @@ std::optional<Preset> fromBytes (const void* data, size_t numBytes, juce::String
         return std::nullopt;
     }
 
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
+    if (! isUtf8 (text, numBytes))
     {
         error = "it is not UTF-8 text";
         return std::nullopt;
