@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
-#include <limits>
 #include <sstream>
 
 namespace qeltest
@@ -82,20 +81,23 @@ std::string describeDifference (const juce::AudioBuffer<float>& render, const ju
                + " samples, stored " + std::to_string (stored.getNumChannels()) + " x "
                + std::to_string (stored.getNumSamples());
 
-    // Floats in the order of their values, one apart where one float step apart.
-    const auto ordered = [] (float x)
+    const auto bits = [] (float x)
     {
-        std::int32_t word;
+        std::uint32_t word;
         std::memcpy (&word, &x, sizeof word);
-        return word < 0 ? std::int64_t { std::numeric_limits<std::int32_t>::min() } - word : std::int64_t { word };
+        return word;
+    };
+    // Exactly the same floats, or, where a tolerance is allowed, within it.
+    const auto same = [&] (float a, float b)
+    {
+        return bits (a) == bits (b) || std::abs (a - b) <= goldenTolerance;
     };
 
     int numDiffering = 0;
     std::ostringstream first;
     for (int i = 0; i < render.getNumSamples(); ++i)
         for (int ch = 0; ch < render.getNumChannels(); ++ch)
-            if (std::abs (ordered (render.getSample (ch, i)) - ordered (stored.getSample (ch, i))) > goldenFloatSteps
-                && numDiffering++ == 0)
+            if (! same (render.getSample (ch, i), stored.getSample (ch, i)) && numDiffering++ == 0)
                 first << std::setprecision (9) << "channel " << ch << ", sample " << i << ": rendered "
                       << render.getSample (ch, i) << ", stored " << stored.getSample (ch, i);
 

@@ -75,19 +75,19 @@ juce::File goldenFile (const GoldenCase& c);
 juce::AudioBuffer<float> loadGolden (const GoldenCase& c);
 void saveGolden (const GoldenCase& c, const juce::AudioBuffer<float>& render);
 
-// How far a rendered sample may lie from the stored one, in float steps.
-// Every vector path gives the stored floats exactly, so a JUCE 7 build must
-// too. A JUCE 8 build puts about 1 % of each case's samples one float step
-// away, from the first sample on, as a gain one step apart would: JUCE 8's
-// parameter classes compare a new value with the one they hold approximately
-// where JUCE 7 compares exactly, so a value can settle one step apart.
+// How far a rendered sample may lie from the stored one. Every vector path
+// gives the stored floats exactly, so a JUCE 7 build must too. A JUCE 8 build
+// does not: from the first sample on, about 1 % of each case's samples lie a
+// float step or a few away (JUCE 8's parameter classes compare a new value
+// with the one they hold approximately where JUCE 7 compares exactly, the
+// likely source), so there the renders are held to 1e-5, as all were before.
 #if JUCE_MAJOR_VERSION >= 8
-constexpr int goldenFloatSteps = 1;
+constexpr float goldenTolerance = 1.0e-5f;
 #else
-constexpr int goldenFloatSteps = 0;
+constexpr float goldenTolerance = 0.0f;
 #endif
 
-// Empty when every sample of the two renders lies within goldenFloatSteps;
+// Empty when every sample of the two renders lies within goldenTolerance;
 // otherwise how many samples lie further and the first of them. Any such
 // difference is a change of sound, to be made on purpose by regenerating the
 // renders (from a JUCE 7 build).

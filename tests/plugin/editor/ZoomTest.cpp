@@ -99,7 +99,9 @@ TEST_F (EditorTest, TheBackgroundsMenuOffersEachZoomWithTheCurrentOneTicked)
     showOnScreen();
     const juce::Point<float> background { 440.0f, 30.0f };
     editor->mouseDown (qeltest::pressAt (*editor, background, juce::ModifierKeys::rightButtonModifier));
-    qeltest::pumpMessages();
+    // JUCE 8 may open the menu a few messages later than JUCE 7.
+    for (int i = 0; i < 20 && juce::Component::getCurrentlyModalComponent() == nullptr; ++i)
+        qeltest::pumpMessages();
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a right-click opened no menu";
 
     editor->mouseDown (qeltest::pressAt (*editor, background));
