@@ -113,5 +113,5 @@ run_format() {
 run_format VST3 "$vst3_bundle"
 run_format LV2 "$lv2_bundle"
 format=both dir="$work"
-run_stage compare-formats "$work/VST3" "$work/LV2"
+run_stage compare-formats "$work/VST3" "$work/LV2" "${QEL_FORMATS_TOLERANCE:-0}"
 echo "Ardour $(ardour7-lua --version 2>/dev/null | head -1 | sed 's/^ardour-lua version //'): scan, session, reopen, programs, saved states and exports pass for the VST3 and the LV2, and both export the same samples"
